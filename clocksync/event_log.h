@@ -1,0 +1,16 @@
+// The event log: one time-stamped line per event, appended to the file named
+// by programState.logPath.
+#pragma once
+
+#include <cstddef>
+
+// Length of the stamp "hh:mm:ss.mmmz " that begins every line.
+constexpr std::size_t kStampLength = 14;
+
+// Appends stamp, text and "\r\n" as one line. Never reports a failure: a line
+// that cannot be written is lost and the program goes on.
+void WriteLogLine(const char* text);
+
+// Reads the UTC clock and appends the 14-character stamp to text, whose
+// buffer holds size bytes; nothing is written past it.
+void FormatUtcStamp(char* text, std::size_t size);

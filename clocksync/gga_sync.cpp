@@ -1,0 +1,141 @@
+#include "clocksync/gga_sync.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "clocksync/event_log.h"
+#include "clocksync/state.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+
+namespace {
+
+constexpr std::size_t kFieldSize = 256;   // a field of at most 255 characters
+constexpr std::size_t kTimeFieldMin = 6;  // hhmmss
+constexpr std::size_t kMessageSize = 64 + kSentenceMax;
+constexpr std::int64_t kUnitsPerSecond = 10000000;  // FILETIME counts 100 ns
+constexpr std::int64_t kUnitsPerDay = 86400 * kUnitsPerSecond;
+constexpr std::int64_t kHalfDay = kUnitsPerDay / 2;
+
+using Field = char[kFieldSize];
+
+char HexDigit(unsigned value) {
+  return "0123456789ABCDEF"[value & 0xFu];
+}
+
+// Copies field `index` (fields are split at commas; the "*" ends none) into
+// the slot. A field the text does not reach is empty; one that does not fit
+// the slot makes the copy fail.
+bool CopyField(const char* text, int index, Field& slot) {
+  const char* start = text;
+  for (int i = 0; i < index; ++i) {
+    start = std::strchr(start, ',');
+    if (start == nullptr) {
+      slot[0] = '\0';
+      return true;
+    }
+    ++start;
+  }
+  const std::size_t length = std::strcspn(start, ",");
+  if (length >= kFieldSize) return false;
+  std::memcpy(slot, start, length);
+  slot[length] = '\0';
+  return true;
+}
+
+std::int64_t ToUnits(const platform::FileTime& time) {
+  return static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
+}
+
+platform::FileTime FromUnits(std::int64_t units) {
+  const auto bits = static_cast<std::uint64_t>(units);
+  return platform::FileTime{static_cast<std::uint32_t>(bits),
+                            static_cast<std::uint32_t>(bits >> 32)};
+}
+
+bool IntervalHasPassed() {
+  if (programState.lastSyncTick == 0) return true;
+  const std::uint32_t elapsed = platform::tick_count() - programState.lastSyncTick;
+  const std::uint32_t limit = static_cast<std::uint32_t>(programState.syncIntervalMinutes) * 60000u;
+  return elapsed > limit;
+}
+
+// The hour, minute and second pieces of the time field "hhmmss[.ss]", two
+// characters each; anything after the sixth character is ignored. A shorter
+// field is refused: a cut time must never set the clock.
+bool SplitTime(const Field& timeField, char (&pieces)[3][3]) {
+  if (std::strlen(timeField) < kTimeFieldMin) return false;
+  for (int i = 0; i < 3; ++i) {
+    pieces[i][0] = timeField[2 * i];
+    pieces[i][1] = timeField[2 * i + 1];
+    pieces[i][2] = '\0';
+  }
+  return true;
+}
+
+// The new clock value: the sentence's time of day on the date that puts it
+// nearest the PC clock (yesterday, today or tomorrow), plus one second. The
+// date comes from the PC clock, so a sentence just across midnight from it
+// belongs to the neighbouring day, not to a time almost a day away.
+bool NewClockValue(const char (&pieces)[3][3], platform::SystemTime& value) {
+  platform::SystemTime now{};
+  platform::get_system_time(now);
+  platform::SystemTime candidate = now;
+  candidate.wHour = static_cast<std::uint16_t>(std::atoi(pieces[0]));
+  candidate.wMinute = static_cast<std::uint16_t>(std::atoi(pieces[1]));
+  candidate.wSecond = static_cast<std::uint16_t>(std::atoi(pieces[2]));
+  candidate.wMilliseconds = 0;
+
+  platform::FileTime candidateTime{};
+  platform::FileTime nowTime{};
+  if (!platform::system_time_to_file_time(candidate, candidateTime)) return false;
+  if (!platform::system_time_to_file_time(now, nowTime)) return false;
+
+  std::int64_t units = ToUnits(candidateTime);
+  const std::int64_t distance = units - ToUnits(nowTime);
+  if (distance > kHalfDay) units -= kUnitsPerDay;
+  if (distance < -kHalfDay) units += kUnitsPerDay;
+  units += kUnitsPerSecond;
+  return platform::file_time_to_system_time(FromUnits(units), value);
+}
+
+void ReportSetting(const char (&pieces)[3][3], const char* text) {
+  char message[kMessageSize];
+  const int length =
+      std::snprintf(message, sizeof message, "System time synchronized at %s:%s:%sz (%s)\n",
+                    pieces[0], pieces[1], pieces[2], text);
+  if (length < 0) return;
+  platform::write_stdout(message, static_cast<std::uint32_t>(std::strlen(message)));
+  WriteLogLine(message);
+}
+
+}  // namespace
+
+bool NmeaChecksumOk(const char* text) {
+  unsigned sum = 0;
+  const char* p = text;
+  for (; *p != '\0' && *p != '*'; ++p) sum ^= static_cast<unsigned char>(*p);
+  if (*p != '*') return false;
+  return p[1] == HexDigit(sum >> 4) && p[2] == HexDigit(sum) && p[3] == '\0';
+}
+
+void SyncClockFromGga(const char* text) {
+  if (!NmeaChecksumOk(text)) return;
+
+  Field timeField;
+  Field fixField;
+  if (!CopyField(text, 1, timeField) || !CopyField(text, 6, fixField)) return;
+  if (std::strcmp(fixField, "1") != 0) return;
+  if (!IntervalHasPassed()) return;
+
+  char pieces[3][3];
+  platform::SystemTime value{};
+  if (!SplitTime(timeField, pieces)) return;
+  if (!NewClockValue(pieces, value)) return;
+  if (!platform::set_system_time(value)) return;
+  programState.lastSyncTick = platform::tick_count();
+
+  ReportSetting(pieces, text);
+}

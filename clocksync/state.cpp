@@ -1,0 +1,3 @@
+#include "clocksync/state.h"
+
+ProgramState programState;  // constant-initialised: all members have constant initialisers

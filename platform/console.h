@@ -1,0 +1,37 @@
+// Console: standard output, the window title and keyboard input records.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/types.h"
+
+namespace platform {
+
+// Writes the text to standard output in one write.
+void write_stdout(const char* text, std::uint32_t length);
+
+bool set_console_title(const char* title);
+
+Handle get_std_input();
+
+constexpr std::uint32_t kEnableProcessedInput = 0x1u;
+bool set_console_mode(Handle input, std::uint32_t mode);
+
+// The number of pending input records; false when the handle is no console
+// or the count fails.
+bool console_input_count(Handle input, std::uint32_t& count);
+
+constexpr std::uint16_t kKeyEvent = 0x1;
+
+// The members of INPUT_RECORD the key poller looks at.
+struct InputRecord {
+  std::uint16_t EventType;
+  bool bKeyDown;
+  std::uint16_t wVirtualKeyCode;
+  char AsciiChar;
+};
+
+// Removes the oldest pending record; false on failure.
+bool read_console_input(Handle input, InputRecord& record);
+
+}  // namespace platform

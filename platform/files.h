@@ -1,0 +1,36 @@
+// Files, the current directory and profile (.ini) files.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/types.h"
+
+namespace platform {
+
+// CreateFileA with no security attributes and no template; kInvalidHandle on
+// failure. COM device names open the serial port.
+Handle create_file(const char* path, std::uint32_t access, std::uint32_t shareMode,
+                   std::uint32_t disposition, std::uint32_t flagsAndAttributes);
+
+// Moves the file pointer to the end of the file (distance 0, FILE_END).
+bool seek_to_end(Handle file);
+
+// One synchronous write or read, no OVERLAPPED.
+bool write_file(Handle file, const void* data, std::uint32_t length, std::uint32_t& written);
+bool read_file(Handle file, void* data, std::uint32_t length, std::uint32_t& got);
+
+bool close_handle(Handle handle);
+
+bool delete_file(const char* path);
+
+// GetCurrentDirectoryA: the length copied, or the size needed when the buffer
+// is too small, or 0 on failure.
+std::uint32_t get_current_directory(std::uint32_t size, char* buffer);
+
+// GetPrivateProfileStringA: the key's value (or the default text when the
+// file, section or key is missing), cut to size - 1 characters and
+// zero-terminated; returns the count of characters copied.
+std::uint32_t get_profile_string(const char* section, const char* key, const char* defaultText,
+                                 char* buffer, std::uint32_t size, const char* path);
+
+}  // namespace platform

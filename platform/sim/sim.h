@@ -1,0 +1,73 @@
+// Controls of the simulated platform, for tests only: the logic never
+// includes this header. One simulated time base (in microseconds) drives the
+// tick counter, the UTC clock, sleeping and everything scheduled on it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/types.h"
+
+namespace sim {
+
+// Puts every area of the simulation back to its initial state.
+void reset();
+
+// Each area registers its reset at start-up with a static ResetHook.
+struct ResetHook {
+  explicit ResetHook(void (*resetArea)());
+};
+
+// --- time base ---
+std::uint64_t now_us();
+// Advances the time base, running what was scheduled up to the new time, in order.
+void advance_us(std::uint64_t microseconds);
+inline void advance_ms(std::uint64_t milliseconds) {
+  advance_us(milliseconds * 1000);
+}
+// Runs fn when the time base reaches when_us (during advance_us or a sleep).
+void schedule_at_us(std::uint64_t when_us, std::function<void()> fn);
+// Total simulated time spent in platform::sleep_ms.
+std::uint64_t slept_us();
+
+// --- tick counter ---
+void set_tick_count(std::uint32_t ticks);
+
+// --- UTC system clock ---
+void set_utc(const platform::SystemTime& time);
+platform::SystemTime utc();
+// The clock as 100-ns units since 1601, as a FILETIME holds it.
+std::uint64_t utc_100ns();
+// The next set_system_time fails (once); or every one fails while set.
+void fail_next_set_time();
+void set_time_always_fails(bool fails);
+// Refuses settings farther than this from the simulated clock (0: no limit),
+// as Wine does (it accepts only changes within 0.5 s).
+void set_time_tolerance_ms(std::uint32_t ms);
+int set_time_calls();
+int set_time_successes();
+
+// --- standard output ---
+const std::string& stdout_text();
+int stdout_writes();
+void clear_stdout();
+
+// --- files ---
+// A directory must exist for files to be created in it; drive roots ("C:")
+// and the root of the current drive always exist.
+void make_directory(const std::string& path);
+void remove_directory(const std::string& path);
+void write_whole_file(const std::string& path, const std::string& bytes);
+bool file_exists(const std::string& path);
+std::string read_whole_file(const std::string& path);
+void set_read_only(const std::string& path, bool readOnly);
+// Opens a handle as another process would, for sharing tests; close it with
+// platform::close_handle.
+platform::Handle open_as_other_process(const std::string& path, std::uint32_t access,
+                                       std::uint32_t shareMode);
+void set_current_directory(const std::string& path);
+int open_handle_count();
+
+}  // namespace sim

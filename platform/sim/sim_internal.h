@@ -1,0 +1,29 @@
+// Plumbing shared by the areas of the simulated platform.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/types.h"
+
+namespace sim::internal {
+
+enum class HandleKind { kFile, kDevice, kConsole, kRegistry, kService, kOther };
+
+struct HandleCloser {
+  HandleKind kind;
+  bool (*close)(int object);
+};
+
+// Handles are small numbers shared by all areas; each names an area and one
+// of its objects.
+platform::Handle new_handle(HandleKind kind, int object);
+bool find_handle(platform::Handle handle, HandleKind kind, int& object);
+void register_closer(HandleKind kind, bool (*close)(int object));
+
+// Devices (COM ports) opened through create_file.
+using DeviceOpen = platform::Handle (*)(const char* path, std::uint32_t access,
+                                        std::uint32_t shareMode, std::uint32_t disposition);
+using DeviceRead = bool (*)(int object, void* data, std::uint32_t length, std::uint32_t& got);
+void register_device(DeviceOpen open, DeviceRead read);
+
+}  // namespace sim::internal

@@ -1,0 +1,56 @@
+// Time on Win32.
+#include <windows.h>
+
+#include "platform/clock.h"
+
+namespace platform {
+namespace {
+
+SYSTEMTIME to_win32(const SystemTime& t) {
+  return SYSTEMTIME{t.wYear, t.wMonth,  t.wDayOfWeek, t.wDay,
+                    t.wHour, t.wMinute, t.wSecond,    t.wMilliseconds};
+}
+
+SystemTime from_win32(const SYSTEMTIME& t) {
+  return SystemTime{t.wYear, t.wMonth,  t.wDayOfWeek, t.wDay,
+                    t.wHour, t.wMinute, t.wSecond,    t.wMilliseconds};
+}
+
+}  // namespace
+
+std::uint32_t tick_count() {
+  return GetTickCount();
+}
+
+void get_system_time(SystemTime& time) {
+  SYSTEMTIME now;
+  GetSystemTime(&now);
+  time = from_win32(now);
+}
+
+bool set_system_time(const SystemTime& time) {
+  const SYSTEMTIME t = to_win32(time);
+  return SetSystemTime(&t) != 0;
+}
+
+bool system_time_to_file_time(const SystemTime& time, FileTime& fileTime) {
+  const SYSTEMTIME t = to_win32(time);
+  FILETIME ft;
+  if (!SystemTimeToFileTime(&t, &ft)) return false;
+  fileTime = FileTime{ft.dwLowDateTime, ft.dwHighDateTime};
+  return true;
+}
+
+bool file_time_to_system_time(const FileTime& fileTime, SystemTime& time) {
+  const FILETIME ft{fileTime.dwLowDateTime, fileTime.dwHighDateTime};
+  SYSTEMTIME t;
+  if (!FileTimeToSystemTime(&ft, &t)) return false;
+  time = from_win32(t);
+  return true;
+}
+
+void sleep_ms(std::uint32_t milliseconds) {
+  Sleep(milliseconds);
+}
+
+}  // namespace platform

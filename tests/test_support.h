@@ -1,0 +1,21 @@
+// Helpers shared by the unit tests of Tockwise.
+#pragma once
+
+#include <string>
+
+#include "platform/clock.h"
+
+namespace test {
+
+// Appends "*" and the right checksum to a sentence text.
+std::string WithChecksum(const std::string& body);
+
+platform::SystemTime Time(int year, int month, int day, int hour, int minute, int second,
+                          int millisecond);
+
+std::string Show(const platform::SystemTime& time);
+
+// Puts programState back to its initial values.
+void ResetProgramState();
+
+}  // namespace test
