@@ -1,6 +1,8 @@
 """Tests for tools/gps_receiver_sim (run: python3 -m unittest, from tools/)."""
 
+import contextlib
 import importlib.machinery
+import io
 import importlib.util
 import os
 import re
@@ -193,6 +195,30 @@ class EpochTest(unittest.TestCase):
         self.assertEqual([len(e.lines) for e in epochs], [10, 10, 5])
 
 
+class ReplayClockTest(unittest.TestCase):
+    def test_late_line_keeps_its_slot_while_within_the_lateness_allowed(self):
+        rows = [  # name, step ms, lateness of the line (s), slots moved on
+            ("on time, 1 s", 1000, 0.0, 1),
+            ("0.2 s late, 1 s", 1000, 0.2, 1),
+            ("0.3 s late, 1 s", 1000, 0.3, 2),
+            ("0.04 s late, 10 Hz", 100, 0.04, 1),
+            ("0.06 s late, 10 Hz", 100, 0.06, 2),
+            ("0.2 s late, 2 Hz", 500, 0.2, 1),
+            ("0.3 s late, 2 Hz", 500, 0.3, 2),
+            ("2.6 steps late, 2 Hz", 500, 1.3, 4),
+        ]
+        for name, step_ms, late, moved in rows:
+            with self.subTest(name), contextlib.redirect_stderr(io.StringIO()):
+                clock = sim.ReplayClock(step_ms, 0.7)
+                first = clock.claim(1700000000.25)
+                # the grid runs through whole seconds + the phase
+                self.assertAlmostEqual((first - 0.7) * 1000 % step_ms, 0, places=3)
+                self.assertLess(first - 1700000000.25, step_ms / 1000)
+                clock.slot += 1     # the first epoch went out
+                anchor = clock.claim(first + step_ms / 1000 + late)
+                self.assertAlmostEqual(anchor, first + moved * step_ms / 1000, places=6)
+
+
 class Run:
     """The simulator writing to a pipe; a thread notes when each line arrives."""
 
@@ -256,6 +282,17 @@ class ReplayTest(unittest.TestCase):
                                                                     int(ended) + 1)})
         self.assertEqual(restamped, sum(sim.restampable(line) for line in before))
 
+    def test_keep_gaps_holds_recorded_silences_in_steps(self):
+        # garmin-10x has 9 s and 22 s holes; at 0.02 s a step they last
+        # 0.18 s and 0.44 s, every other pause 0.02 s
+        capture("garmin-10x.nmea")
+        run = Run("--replay", str(CAPTURES / "garmin-10x.nmea"), "--keep-gaps",
+                  "--step", "0.02")
+        self.assertEqual(run.finish(), 0, run.stderr)
+        pauses = [(b[0] - a[0], b[1][:17]) for a, b in zip(run.lines, run.lines[1:])]
+        long = [(round(pause, 1), line) for pause, line in pauses if pause > 0.1]
+        self.assertEqual(long, [(0.2, b"$GPGGA,165019.000"), (0.4, b"$GPGGA,165044.000")])
+
     def test_plain_replay_is_byte_exact(self):
         recorded = capture("gp-320fw-2019-04-07-coldboot.nmea")
         run = Run("--replay", str(CAPTURES / "gp-320fw-2019-04-07-coldboot.nmea"),
@@ -286,6 +323,7 @@ class LiveRunTest(unittest.TestCase):
             "burst": Run("--endless-burst", "0.3", "--count", "1"),
             "sigterm": Run(),
             "pty": Run("--count", "1", "--line-end", "lf", device=cls.pty_name),
+            "crowded": Run("--count", "3", "--extra", "--rate", "30", "--baud", "9600"),
             "2 Hz replay": Run("--replay", str(CAPTURES / "bt451.nmea"), "--restamp",
                                "--baud", "9600", "--duration", "4"),
         }
@@ -344,6 +382,16 @@ class LiveRunTest(unittest.TestCase):
         self.assertEqual([i for i, line in enumerate(lines) if b"GGA," in line], [0, 10])
         self.assertEqual(len(lines), 15)   # the last GGA is followed by its extras only
         self.assertTrue(all(sentence_ok(line) and not line.endswith(b"\r\n") for line in lines))
+
+    def test_padding_the_line_cannot_carry_is_dropped(self):
+        ggas = self.ggas("crowded")
+        self.assertEqual(len(ggas), 3)
+        self.assert_on_phase(ggas, 0.7)
+        lines = [line for _, line in self.runs["crowded"].lines]
+        between = lines.index(ggas[1][1]) - lines.index(ggas[0][1])
+        self.assertLess(between, 30)    # 30 lines of ~55 bytes need 1.7 s at 9600 bd
+        self.assertGreater(between, 10)
+        self.assertIn(b"dropping", self.runs["crowded"].stderr)
 
     def test_noise_has_no_line_feed_and_live_follows(self):
         self.ggas("noise")
