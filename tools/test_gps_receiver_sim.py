@@ -3,7 +3,6 @@
 import contextlib
 import importlib.machinery
 import io
-import importlib.util
 import os
 import re
 import signal
@@ -11,6 +10,7 @@ import subprocess
 import tempfile
 import threading
 import time
+import types
 import unittest
 from functools import reduce
 from pathlib import Path
@@ -21,10 +21,9 @@ SAMPLE_BODY = "GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"
 
 
 def load_sim():
-    loader = importlib.machinery.SourceFileLoader("gps_receiver_sim", str(SIM))
-    module = importlib.util.module_from_spec(
-        importlib.util.spec_from_loader(loader.name, loader))
-    loader.exec_module(module)
+    module = types.ModuleType("gps_receiver_sim")
+    module.__file__ = str(SIM)
+    importlib.machinery.SourceFileLoader(module.__name__, str(SIM)).exec_module(module)
     return module
 
 
