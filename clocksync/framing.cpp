@@ -22,9 +22,10 @@
 // of 10 to 16 ms. Without a count of queued bytes no probe is taken but the
 // empty-read ones.
 // Catch-up: when bytes that were queued on entry are still unread after a
-// line, the call reads the next line too, within the same budget, so the
-// fresh lines behind a backlog are reached. A link that keeps up never has
-// more than the line it is reading queued on entry and reads one line a call.
+// line, or the line was not fresh and more is queued, the call reads the next
+// line too, within the same budget, until it reaches the fresh lines at the
+// end of the backlog. A link that keeps up never has more than the line it is
+// reading queued on entry and reads one line a call.
 
 namespace {
 
@@ -33,7 +34,7 @@ constexpr std::uint32_t kFreshMs = 200;
 constexpr std::uint64_t kProbeEvery = 32;  // bytes
 constexpr std::size_t kLineSize = 1024;    // at most 1023 characters and the zero
 
-enum class LineEnd { kFailed, kCut, kDone };
+enum class LineEnd { kFailed, kCut, kFresh, kStale };
 
 struct Call {
   const ByteSource& source;
@@ -73,14 +74,14 @@ void AddProbe(ArrivalRecord& record, std::uint32_t tick, std::uint64_t boundary)
   record.probes[record.probeCount++] = ArrivalProbe{tick, boundary};
 }
 
-// Probes the driver's queue: nothing that is not yet queued arrived before now.
-std::uint64_t ProbeQueue(Call& call) {
+// Probes the driver's queue: nothing that is not yet queued arrived before
+// now. False when the source cannot tell how much is queued.
+bool ProbeQueue(Call& call, std::uint32_t& queued) {
   const std::uint32_t tick = Now(call);
-  std::uint32_t queued = 0;
-  if (!call.source.waiting(call.source.context, queued)) return call.arrivals.bytesRead;
-  const std::uint64_t boundary = call.arrivals.bytesRead + queued;
-  AddProbe(call.arrivals, tick, boundary);
-  return boundary;
+  queued = 0;
+  if (!call.source.waiting(call.source.context, queued)) return false;
+  AddProbe(call.arrivals, tick, call.arrivals.bytesRead + queued);
+  return true;
 }
 
 bool LineIsFresh(const ArrivalRecord& record, std::uint64_t lineEnd, std::uint32_t now) {
@@ -96,19 +97,20 @@ ByteRead ReadOne(Call& call, char& byte) {
   if (got == ByteRead::kNone) AddProbe(call.arrivals, before, call.arrivals.bytesRead);
   if (got != ByteRead::kByte) return got;
   ++call.arrivals.bytesRead;
-  if (byte != '\n' && call.arrivals.bytesRead % kProbeEvery == 0) ProbeQueue(call);
+  std::uint32_t queued = 0;
+  if (byte != '\n' && call.arrivals.bytesRead % kProbeEvery == 0) ProbeQueue(call, queued);
   return got;
 }
 
 // Only the carriage returns right before the line feed belong to the line
 // end (none, one or more); a line cut at 1023 characters lost its end.
-void FinishLine(Call& call, char (&line)[kLineSize], std::size_t count, bool cut) {
+LineEnd FinishLine(Call& call, char (&line)[kLineSize], std::size_t count, bool cut) {
   while (!cut && count > 0 && line[count - 1] == '\r') --count;
   if (count > kSentenceMax) count = kSentenceMax;
   line[count] = '\0';
-  if (std::strstr(line, "GPGGA") == nullptr) return;
-  if (!LineIsFresh(call.arrivals, call.arrivals.bytesRead, Now(call))) return;
-  call.source.handOver(call.source.context, line);
+  if (!LineIsFresh(call.arrivals, call.arrivals.bytesRead, Now(call))) return LineEnd::kStale;
+  if (std::strstr(line, "GPGGA") != nullptr) call.source.handOver(call.source.context, line);
+  return LineEnd::kFresh;
 }
 
 // Hunts for "$", then collects up to the line feed. The budget is tested
@@ -128,10 +130,7 @@ LineEnd ReadLine(Call& call) {
   while (true) {
     const ByteRead got = ReadOne(call, byte);
     if (got == ByteRead::kFailed) return LineEnd::kFailed;
-    if (got == ByteRead::kByte && byte == '\n') {
-      FinishLine(call, line, count, cut);
-      return LineEnd::kDone;
-    }
+    if (got == ByteRead::kByte && byte == '\n') return FinishLine(call, line, count, cut);
     if (got == ByteRead::kByte) {
       if (count < kLineSize - 1) {
         line[count++] = byte;
@@ -156,12 +155,16 @@ void NoteQuietLine(ArrivalRecord& record, std::uint32_t tick) {
 
 bool FrameSentences(const ByteSource& source, ArrivalRecord& arrivals) {
   Call call{source, arrivals, source.tickCount(source.context)};
-  const std::uint64_t queuedOnEntry = ProbeQueue(call);
+  std::uint32_t queued = 0;
+  ProbeQueue(call, queued);
+  const std::uint64_t queuedOnEntry = arrivals.bytesRead + queued;
   while (true) {
     const LineEnd end = ReadLine(call);
     if (end == LineEnd::kFailed) return false;
     if (end == LineEnd::kCut) return true;
-    ProbeQueue(call);
-    if (arrivals.bytesRead >= queuedOnEntry || BudgetSpent(call)) return true;
+    const bool known = ProbeQueue(call, queued);
+    const bool behind =
+        arrivals.bytesRead < queuedOnEntry || (end == LineEnd::kStale && known && queued > 0);
+    if (!behind || BudgetSpent(call)) return true;
   }
 }

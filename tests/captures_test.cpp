@@ -125,7 +125,7 @@ TEST(Captures, ReplayedThroughThePort) {
       if (set.empty()) continue;
       EXPECT_EQ(TimeField(set.front()), capture.firstTime);
       EXPECT_EQ(TimeField(set.back()), capture.lastTime);
-      EXPECT_EQ(sim::serial_bytes_lost(1), 0u);
+      EXPECT_EQ(sim::serial_port(1).bytesLost, 0u);
     }
   }
 }

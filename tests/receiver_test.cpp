@@ -78,70 +78,54 @@ TEST_F(ReceiverTest, DeviceNameFromThePortIndex) {
     EXPECT_EQ(sim::serial_open_names().back(), row.name);
     EXPECT_EQ(programState.portHandle != platform::kInvalidHandle, row.portPresent != 0);
     if (row.portPresent == 0) continue;
-    const sim::SerialOpenArguments args = sim::last_serial_open(row.portPresent);
+    const sim::SerialOpenArguments args = sim::serial_port(row.portPresent).lastOpen;
     EXPECT_EQ(args.access, platform::kGenericRead);
     EXPECT_EQ(args.shareMode, 0u);  // no sharing: a second program cannot open it
     EXPECT_EQ(args.disposition, platform::kOpenExisting);
   }
 }
 
+// Every member, so that a difference names itself.
+std::string Members(const platform::CommState& s) {
+  char text[320];
+  std::snprintf(text, sizeof text,
+                "BaudRate %u fBinary %d fParity %d fOutxCtsFlow %d fOutxDsrFlow %d fDtrControl %d "
+                "fDsrSensitivity %d fTXContinueOnXoff %d fOutX %d fInX %d fErrorChar %d fNull %d "
+                "fRtsControl %d fAbortOnError %d XonLim %d XoffLim %d ByteSize %d Parity %d "
+                "StopBits %d XonChar %d XoffChar %d ErrorChar %d EofChar %d EvtChar %d",
+                s.BaudRate, s.fBinary, s.fParity, s.fOutxCtsFlow, s.fOutxDsrFlow, s.fDtrControl,
+                s.fDsrSensitivity, s.fTXContinueOnXoff, s.fOutX, s.fInX, s.fErrorChar, s.fNull,
+                s.fRtsControl, s.fAbortOnError, s.XonLim, s.XoffLim, s.ByteSize, s.Parity,
+                s.StopBits, s.XonChar, s.XoffChar, s.ErrorChar, s.EofChar, s.EvtChar);
+  return text;
+}
+
 TEST_F(ReceiverTest, LineSettingsAndTimeoutsLeaveTheOtherMembersAsReported) {
-  platform::CommState odd{};  // every member the link leaves alone holds a distinctive value
-  odd.BaudRate = 300;
-  odd.fParity = true;
-  odd.fOutxCtsFlow = true;
-  odd.fOutxDsrFlow = true;
-  odd.fDtrControl = 2;
-  odd.fDsrSensitivity = true;
-  odd.fTXContinueOnXoff = false;
-  odd.fOutX = true;
-  odd.fInX = true;
-  odd.fErrorChar = true;
-  odd.fNull = true;
-  odd.fRtsControl = 3;
-  odd.fAbortOnError = true;
-  odd.XonLim = 111;
-  odd.XoffLim = 222;
-  odd.ByteSize = 5;
-  odd.Parity = 4;
-  odd.StopBits = 1;
-  odd.XonChar = 'a';
-  odd.XoffChar = 'b';
-  odd.ErrorChar = 'c';
-  odd.EofChar = 'd';
-  odd.EvtChar = 'e';
+  // Every member holds a value the link would not set.
+  const platform::CommState odd{300,  false, true, true, true, 2,    true, false,
+                                true, true,  true, true, 3,    true, 111,  222,
+                                5,    4,     1,    'a',  'b',  'c',  'd',  'e'};
   for (std::int32_t baud : {4800, 115200}) {
     SCOPED_TRACE(baud);
     Arrange();
     sim::set_driver_comm_state(1, odd);
     programState.baudRate = baud;
     OpenReceiverPort();
-    const platform::CommState s = sim::comm_state(1);
-    EXPECT_EQ(s.BaudRate, static_cast<std::uint32_t>(baud));
-    EXPECT_EQ(s.ByteSize, 8);
-    EXPECT_EQ(s.Parity, platform::kNoParity);
-    EXPECT_EQ(s.StopBits, platform::kOneStopBit);
-    EXPECT_TRUE(s.fBinary);
-    EXPECT_FALSE(s.fOutxCtsFlow);
-    EXPECT_FALSE(s.fOutxDsrFlow);
-    EXPECT_EQ(s.fDtrControl, platform::kDtrControlEnable);
-    EXPECT_FALSE(s.fDsrSensitivity);
-    EXPECT_FALSE(s.fOutX);
-    EXPECT_FALSE(s.fInX);
-    EXPECT_EQ(s.fRtsControl, platform::kRtsControlEnable);
-    EXPECT_EQ(s.fParity, odd.fParity);
-    EXPECT_EQ(s.fTXContinueOnXoff, odd.fTXContinueOnXoff);
-    EXPECT_EQ(s.fErrorChar, odd.fErrorChar);
-    EXPECT_EQ(s.fNull, odd.fNull);
-    EXPECT_EQ(s.fAbortOnError, odd.fAbortOnError);
-    EXPECT_EQ(s.XonLim, odd.XonLim);
-    EXPECT_EQ(s.XoffLim, odd.XoffLim);
-    EXPECT_EQ(s.XonChar, odd.XonChar);
-    EXPECT_EQ(s.XoffChar, odd.XoffChar);
-    EXPECT_EQ(s.ErrorChar, odd.ErrorChar);
-    EXPECT_EQ(s.EofChar, odd.EofChar);
-    EXPECT_EQ(s.EvtChar, odd.EvtChar);
-    const platform::CommTimeouts t = sim::comm_timeouts(1);
+    platform::CommState expected = odd;
+    expected.BaudRate = static_cast<std::uint32_t>(baud);
+    expected.ByteSize = 8;
+    expected.Parity = platform::kNoParity;
+    expected.StopBits = platform::kOneStopBit;
+    expected.fBinary = true;
+    expected.fOutxCtsFlow = false;
+    expected.fOutxDsrFlow = false;
+    expected.fDtrControl = platform::kDtrControlEnable;
+    expected.fDsrSensitivity = false;
+    expected.fOutX = false;
+    expected.fInX = false;
+    expected.fRtsControl = platform::kRtsControlEnable;
+    EXPECT_EQ(Members(sim::serial_port(1).state), Members(expected));
+    const platform::CommTimeouts t = sim::serial_port(1).timeouts;
     EXPECT_EQ(t.ReadIntervalTimeout, 50u);
     EXPECT_EQ(t.ReadTotalTimeoutMultiplier, 0u);
     EXPECT_EQ(t.ReadTotalTimeoutConstant, 50u);
@@ -157,14 +141,14 @@ TEST_F(ReceiverTest, DrainThrowsAwayWhatCameBeforeThePause) {
   Feed(arriving, 100);
   Feed("$" + Gga("120003") + "\r\n", 600);  // after a pause
   OpenReceiverPort();
-  EXPECT_EQ(sim::serial_bytes_queued(1), 0u);
+  EXPECT_EQ(sim::serial_port(1).bytesQueued, 0u);
   // The drain ends with the first read of 50 ms that brings nothing.
   const std::uint64_t lastByteMs = 100 + arriving.size() * sim::byte_time_us(4800) / 1000;
   EXPECT_GE(NowMs(), lastByteMs + 50);
   EXPECT_LE(NowMs(), lastByteMs + 100);
   EXPECT_TRUE(ReadSentence());
   EXPECT_EQ(sim::stdout_text(), Message(Gga("120003")));
-  EXPECT_EQ(sim::unbounded_reads(1), 0);
+  EXPECT_EQ(sim::serial_port(1).unboundedReads, 0);
 }
 
 TEST_F(ReceiverTest, DrainIsBoundedOnALineThatNeverPauses) {
@@ -218,18 +202,18 @@ TEST_F(ReceiverTest, AFailedStepGivesTheLinkUpAndTheNextPassStartsAfresh) {
     sim::set_serial_fault(1, row.fault, true);
     ServiceReceiverLink();
     EXPECT_EQ(programState.portHandle, platform::kInvalidHandle);
-    EXPECT_FALSE(sim::serial_port_is_open(1));
-    EXPECT_EQ(sim::comm_state(1).BaudRate == 4800, row.lineSettingsApplied);
-    EXPECT_EQ(sim::serial_bytes_queued(1), 25u);  // nothing drained, nothing read
-    EXPECT_EQ(sim::unbounded_reads(1), 0);
+    EXPECT_FALSE(sim::serial_port(1).isOpen);
+    EXPECT_EQ(sim::serial_port(1).state.BaudRate == 4800, row.lineSettingsApplied);
+    EXPECT_EQ(sim::serial_port(1).bytesQueued, 25u);  // nothing drained, nothing read
+    EXPECT_EQ(sim::serial_port(1).unboundedReads, 0);
     EXPECT_EQ(NowMs(), 10u);  // the pass did not wait on the port
 
     sim::set_serial_fault(1, row.fault, false);
     Feed("$" + Gga("120005") + "\r\n", 200);
     ServiceReceiverLink();
     EXPECT_NE(programState.portHandle, platform::kInvalidHandle);
-    EXPECT_EQ(sim::comm_state(1).BaudRate, 4800u);
-    EXPECT_EQ(sim::comm_timeouts(1).ReadTotalTimeoutConstant, 50u);
+    EXPECT_EQ(sim::serial_port(1).state.BaudRate, 4800u);
+    EXPECT_EQ(sim::serial_port(1).timeouts.ReadTotalTimeoutConstant, 50u);
     EXPECT_EQ(sim::stdout_text(), Message(Gga("120005")));
   }
 }
@@ -245,7 +229,7 @@ TEST_F(ReceiverTest, AMissingPortIsTriedOnEveryPass) {
   sim::add_serial_port(3);
   ServiceReceiverLink();
   EXPECT_NE(programState.portHandle, platform::kInvalidHandle);
-  EXPECT_EQ(sim::serial_opens(3), 1);
+  EXPECT_EQ(sim::serial_port(3).opens, 1);
 }
 
 TEST_F(ReceiverTest, AFailedReadClosesTheLinkAndTheNextPassReopensIt) {
@@ -257,20 +241,20 @@ TEST_F(ReceiverTest, AFailedReadClosesTheLinkAndTheNextPassReopensIt) {
   sim::fail_read_after(1, 20);  // the device fails in the middle of the second line
   ServiceReceiverLink();
   EXPECT_EQ(programState.portHandle, platform::kInvalidHandle);
-  EXPECT_FALSE(sim::serial_port_is_open(1));
+  EXPECT_FALSE(sim::serial_port(1).isOpen);
   EXPECT_EQ(sim::stdout_text(), "");
 
   Feed("$" + Gga("120012") + "\r\n", 2000);
   ServiceReceiverLink();
-  EXPECT_EQ(sim::serial_opens(1), 2);
-  EXPECT_EQ(sim::set_comm_state_calls(1), 2);
+  EXPECT_EQ(sim::serial_port(1).opens, 2);
+  EXPECT_EQ(sim::serial_port(1).setStateCalls, 2);
   EXPECT_EQ(sim::stdout_text(), Message(Gga("120012")));
 
   sim::remove_serial_port(1);  // unplugged: the read fails, then every open
   ServiceReceiverLink();
   ServiceReceiverLink();
   EXPECT_EQ(programState.portHandle, platform::kInvalidHandle);
-  EXPECT_EQ(sim::serial_opens(1), 2);
+  EXPECT_EQ(sim::serial_port(1).opens, 2);
 }
 
 TEST_F(ReceiverTest, ASilentReceiverLeavesTheLinkOpen) {
@@ -281,7 +265,7 @@ TEST_F(ReceiverTest, ASilentReceiverLeavesTheLinkOpen) {
     EXPECT_GE(NowMs() - start, 3100u);
     EXPECT_LE(NowMs() - start, 3100u + 50u);  // the first pass also drains
   }
-  EXPECT_EQ(sim::serial_opens(1), 1);
+  EXPECT_EQ(sim::serial_port(1).opens, 1);
 }
 
 TEST_F(ReceiverTest, SettingsFromTheLink) {

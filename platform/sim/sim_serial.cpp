@@ -69,30 +69,11 @@ Serial& serial() {
   return state;
 }
 
-// What a driver typically reports before anything is set: a 9600 bd line
-// with hardware handshake and XON/XOFF.
-platform::CommState DriverDefaults() {
-  platform::CommState s{};
-  s.BaudRate = 9600;
-  s.fBinary = true;
-  s.fOutxCtsFlow = true;
-  s.fOutxDsrFlow = true;
-  s.fDtrControl = 2;
-  s.fDsrSensitivity = true;
-  s.fTXContinueOnXoff = true;
-  s.fOutX = true;
-  s.fInX = true;
-  s.fRtsControl = 2;
-  s.XonLim = 2048;
-  s.XoffLim = 512;
-  s.ByteSize = 7;
-  s.Parity = 2;
-  s.StopBits = 2;
-  s.XonChar = 0x11;
-  s.XoffChar = 0x13;
-  s.EofChar = 0x1A;
-  return s;
-}
+// What a driver typically reports before anything is set: a 9600 bd line,
+// 7 data bits, even parity, 2 stop bits, hardware handshake and XON/XOFF.
+constexpr platform::CommState kDriverDefaults{9600, true, false, true,  true, 2,     true, true,
+                                              true, true, false, false, 2,    false, 2048, 512,
+                                              7,    2,    2,     0x11,  0x13, 0,     0x1A, 0};
 
 Port* find_port(int number) {
   auto it = serial().ports.find(number);
@@ -239,7 +220,7 @@ namespace sim {
 void add_serial_port(int number) {
   Port& port = serial().ports[number];
   port = Port{};
-  port.driverState = DriverDefaults();
+  port.driverState = kDriverDefaults;
   port.state = port.driverState;
   register_serial();  // after every other area's reset, whatever their order
 }
@@ -264,22 +245,6 @@ void set_driver_comm_state(int number, const platform::CommState& state) {
   port_at(number).state = state;
 }
 
-platform::CommState comm_state(int number) {
-  return port_at(number).state;
-}
-
-int set_comm_state_calls(int number) {
-  return port_at(number).setStateCalls;
-}
-
-platform::CommTimeouts comm_timeouts(int number) {
-  return port_at(number).timeouts;
-}
-
-int unbounded_reads(int number) {
-  return port_at(number).unboundedReads;
-}
-
 void feed_bytes(int number, const std::string& bytes, std::uint64_t at_us,
                 std::uint64_t byte_time_us) {
   Port& port = port_at(number);
@@ -287,42 +252,19 @@ void feed_bytes(int number, const std::string& bytes, std::uint64_t at_us,
   port.fed += bytes.size();
 }
 
-std::uint64_t serial_bytes_fed(int number) {
-  return port_at(number).fed;
-}
-
-std::uint64_t serial_bytes_lost(int number) {
-  take_arrivals(port_at(number));
-  return port_at(number).lost;
-}
-
-std::uint32_t serial_bytes_queued(int number) {
-  take_arrivals(port_at(number));
-  return port_at(number).queued;
-}
-
 void set_serial_call_cost_us(int number, std::uint64_t microseconds) {
   port_at(number).callCostUs = microseconds;
 }
 
+SerialPortView serial_port(int number) {
+  Port& p = port_at(number);
+  take_arrivals(p);
+  return SerialPortView{p.open,           p.opens, p.lastOpen, p.state, p.setStateCalls, p.timeouts,
+                        p.unboundedReads, p.reads, p.fed,      p.lost,  p.queued};
+}
+
 const std::vector<std::string>& serial_open_names() {
   return serial().openNames;
-}
-
-SerialOpenArguments last_serial_open(int number) {
-  return port_at(number).lastOpen;
-}
-
-int serial_opens(int number) {
-  return port_at(number).opens;
-}
-
-bool serial_port_is_open(int number) {
-  return port_at(number).open;
-}
-
-int serial_reads(int number) {
-  return port_at(number).reads;
 }
 
 const std::vector<LineEndDelivery>& delivered_line_ends(int number) {

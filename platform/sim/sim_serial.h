@@ -34,17 +34,9 @@ void set_serial_fault(int number, SerialFault fault, bool on);
 // until it is closed (a device pulled out in the middle of a line).
 void fail_read_after(int number, std::uint64_t bytes);
 
-// The DCB the driver reports before anything is applied; set_driver_comm_state
-// replaces it. comm_state is the DCB in force now.
+// The DCB the driver reports before anything is applied (a 9600 bd line with
+// hardware handshake and XON/XOFF until this replaces it).
 void set_driver_comm_state(int number, const platform::CommState& state);
-platform::CommState comm_state(int number);
-int set_comm_state_calls(int number);
-// The time-outs in force: all 0 on opening (reads would then block on a real
-// port), as set_comm_timeouts applied them after that.
-platform::CommTimeouts comm_timeouts(int number);
-// Reads made while no read time-out was in force; on a real port each of them
-// could wait without end.
-int unbounded_reads(int number);
 
 // Bytes that arrive on the line: the k-th at at_us + k * byte_time_us. Feeds
 // are delivered in the order given and should not overlap in time.
@@ -54,25 +46,39 @@ void feed_bytes(int number, const std::string& bytes, std::uint64_t at_us,
 inline std::uint64_t byte_time_us(std::uint32_t baud) {
   return 10000000u / baud;
 }
-std::uint64_t serial_bytes_fed(int number);
-std::uint64_t serial_bytes_lost(int number);  // arrived while the queue was full
-std::uint32_t serial_bytes_queued(int number);
 
 // Simulated time each ReadFile and ClearCommError call costs (Wine needs about
 // 0.1 ms for one).
 void set_serial_call_cost_us(int number, std::uint64_t microseconds);
 
-// Device names given to CreateFileA, in order, whether they opened or not.
-const std::vector<std::string>& serial_open_names();
 struct SerialOpenArguments {
   std::uint32_t access;
   std::uint32_t shareMode;
   std::uint32_t disposition;
 };
-SerialOpenArguments last_serial_open(int number);
-int serial_opens(int number);  // successful opens
-bool serial_port_is_open(int number);
-int serial_reads(int number);
+
+// What a port has seen and holds now.
+struct SerialPortView {
+  bool isOpen;
+  int opens;  // successful ones
+  SerialOpenArguments lastOpen;
+  platform::CommState state;  // the DCB in force
+  int setStateCalls;
+  // The time-outs in force: all 0 on opening (reads would then block on a
+  // real port), as set_comm_timeouts applied them after that.
+  platform::CommTimeouts timeouts;
+  // Reads made while no read time-out was in force; on a real port each of
+  // them could wait without end.
+  int unboundedReads;
+  int reads;
+  std::uint64_t bytesFed;
+  std::uint64_t bytesLost;  // arrived while the queue was full
+  std::uint32_t bytesQueued;
+};
+SerialPortView serial_port(int number);
+
+// Device names given to CreateFileA, in order, whether they opened or not.
+const std::vector<std::string>& serial_open_names();
 
 // Every line feed a read delivered: its position in the stream that was fed
 // (0-based), when it arrived and when the read returned it.
