@@ -7,25 +7,26 @@
 
 // Stale sentences. The main loop reads between sleeps of 100 ms, so at a high
 // line rate the driver's queue holds a backlog and a line read now may have
-// arrived seconds ago; its time must not set the clock. The link keeps a few
+// arrived seconds ago; its time must not set the clock. Bytes are numbered in
+// the order they are read since the port was opened, and the link keeps a few
 // probes "every byte numbered above B arrived after tick t", each true when
 // taken:
 //   - on entry, after each finished line and after every 32nd byte: t is read
 //     first, then B = bytes read + bytes queued in the driver (nothing queued
 //     later can have arrived before t);
-//   - after a read that returned no byte: t is read before that read, B = bytes
+//   - on a read that returned no byte: t is read before that read, B = bytes
 //     read (a queued byte would have been returned);
 //   - after a drain that ended on an empty read: t before that read, B = 0.
-// A line feed numbered i arrived after the newest probe with B < i, so its age
-// is below now - t. A GPGGA text is handed on only when such a probe exists
-// and now - t <= 200 ms: the rule is 250 ms, and GetTickCount moves in steps
-// of 10 to 16 ms. Without a count of queued bytes no probe is taken but the
-// empty-read ones.
-// Catch-up: when bytes that were queued on entry are still unread after a
-// line, or the line was not fresh and more is queued, the call reads the next
-// line too, within the same budget, until it reaches the fresh lines at the
-// end of the backlog. A link that keeps up never has more than the line it is
-// reading queued on entry and reads one line a call.
+// A line feed numbered i arrived after the newest probe with B < i, so its
+// age is below now - t. A line is fresh when such a probe exists and
+// now - t <= 200 ms (the rule is 250 ms; GetTickCount moves in steps of 10 to
+// 16 ms); only a fresh GPGGA text is handed on. Without a count of queued
+// bytes only the empty reads give probes.
+// Catch-up: after a line the call reads the next one too, within the same
+// budget, while bytes that were queued on entry are unread, while more is
+// queued behind a stale line, or while a whole sentence (82 bytes) is queued.
+// So it reaches the fresh lines at the end of a backlog, and a link that keeps
+// up (the next line still arriving) reads one line a call.
 
 namespace {
 
@@ -33,6 +34,7 @@ constexpr std::uint32_t kBudgetMs = 3000;
 constexpr std::uint32_t kFreshMs = 200;
 constexpr std::uint64_t kProbeEvery = 32;  // bytes
 constexpr std::size_t kLineSize = 1024;    // at most 1023 characters and the zero
+constexpr std::uint32_t kLineMax = 82;     // the longest NMEA 0183 sentence, "$" to line feed
 
 enum class LineEnd { kFailed, kCut, kFresh, kStale };
 
@@ -56,7 +58,16 @@ void DropFront(ArrivalRecord& record, int count) {
   record.probeCount -= count;
 }
 
+// A probe older than the freshness limit can never vouch for a line again.
+// Dropping it also keeps a tick from coming round after 49.7 days.
+void ForgetOldProbes(ArrivalRecord& record, std::uint32_t now) {
+  int old = 0;
+  while (old < record.probeCount && now - record.probes[old].tick > kFreshMs) ++old;
+  DropFront(record, old);
+}
+
 void AddProbe(ArrivalRecord& record, std::uint32_t tick, std::uint64_t boundary) {
+  ForgetOldProbes(record, tick);
   // An older probe whose boundary is not below the new one tells nothing more.
   while (record.probeCount > 0 && record.probes[record.probeCount - 1].boundary >= boundary) {
     --record.probeCount;
@@ -155,6 +166,7 @@ void NoteQuietLine(ArrivalRecord& record, std::uint32_t tick) {
 
 bool FrameSentences(const ByteSource& source, ArrivalRecord& arrivals) {
   Call call{source, arrivals, source.tickCount(source.context)};
+  ForgetOldProbes(arrivals, call.startTick);
   std::uint32_t queued = 0;
   ProbeQueue(call, queued);
   const std::uint64_t queuedOnEntry = arrivals.bytesRead + queued;
@@ -163,8 +175,8 @@ bool FrameSentences(const ByteSource& source, ArrivalRecord& arrivals) {
     if (end == LineEnd::kFailed) return false;
     if (end == LineEnd::kCut) return true;
     const bool known = ProbeQueue(call, queued);
-    const bool behind =
-        arrivals.bytesRead < queuedOnEntry || (end == LineEnd::kStale && known && queued > 0);
+    const bool behind = arrivals.bytesRead < queuedOnEntry ||
+                        (known && queued > 0 && (end == LineEnd::kStale || queued >= kLineMax));
     if (!behind || BudgetSpent(call)) return true;
   }
 }

@@ -41,8 +41,8 @@ void ResetArrivals(ArrivalRecord& record);
 // now on arrived after it.
 void NoteQuietLine(ArrivalRecord& record, std::uint32_t tick);
 
-// Reads one line within a budget of 3000 ms and hands a fresh text that holds
-// "GPGGA" to the target; when bytes that were already queued on entry are
-// left after the line, goes on with the next line within the same budget.
-// False only when a read failed.
+// Reads one line within a budget of 3000 ms and hands its text to the target
+// when it is fresh and holds "GPGGA"; goes on with the next line within the
+// same budget while the link lags behind the receiver. False only when a read
+// failed.
 bool FrameSentences(const ByteSource& source, ArrivalRecord& arrivals);

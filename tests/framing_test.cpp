@@ -181,6 +181,8 @@ std::vector<std::string> ShortGgaTexts(int from, int to) {
 TEST_F(FramingOverPort, OnlyFreshLinesAreHandedOn) {
   std::string backlog;
   for (int k = 1; k <= 12; ++k) backlog += ShortGga(k);
+  std::string sevenLines;
+  for (int k = 2; k <= 8; ++k) sevenLines += ShortGga(k);
   std::string chatter;
   for (int k = 0; k < 20; ++k) chatter += "$GPGSV,3,1,11*00\r\n";
   struct Row {
@@ -212,6 +214,9 @@ TEST_F(FramingOverPort, OnlyFreshLinesAreHandedOn) {
       // Reads of 1 ms: the second line starts arriving while the first is read.
       {"after a stale line the call reads on while more is queued", false, false, 1000,
        {{0, ShortGga(1), 0}, {15, ShortGga(2)}}, 10, 1, ShortGgaTexts(2, 2)},
+      // After the first line 91 bytes are queued: more than any sentence needs.
+      {"a whole sentence queued behind a fresh line is read at once", true, false, 1000,
+       {{0, ShortGga(1), 0}, {53, sevenLines, 87}}, 50, 1, ShortGgaTexts(1, 2)},
       {"a backlog longer than the probe slots", true, false, 300,
        {{0, backlog, 0}, {0, chatter}}, 20, 1, ShortGgaTexts(1, 12)},
       // clang-format on

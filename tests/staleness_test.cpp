@@ -23,6 +23,8 @@ namespace {
 constexpr std::uint64_t kStartUs = 1000000;         // after the port's opening
 constexpr std::uint64_t kRunUs = 600 * 1000000ull;  // ten minutes
 constexpr std::uint64_t kAgeLimitUs = 250000;       // the rule
+// The budget, the reads that end it and what the calls cost.
+constexpr std::uint64_t kPassLimitUs = 3150000;
 const char kFiller[] = "$GPGSV,3,1,11,08,75,303,44,07,66,172,51,11,51,055,36,28,39,325,36*76\r\n";
 
 struct GgaLine {
@@ -87,9 +89,10 @@ struct Row {
   std::uint64_t periodMs;  // kEpochs: one GGA and the fillers every period
   int linesAnEpoch;
   std::uint64_t callCostUs;
-  double leastShare;  // of the good GGA sentences that set the clock
-  bool keepsUp;       // the link never falls behind: one line a pass, all in order
-  bool readsInTime;   // the reads keep pace with the line: a setting follows within 3 s
+  double leastShare;           // of the good GGA sentences that set the clock
+  bool keepsUp;                // the link never falls behind: one line a pass, all in order
+  bool readsInTime;            // the reads keep pace with the line: a setting follows within 3 s
+  std::uint32_t holdUpMs = 0;  // every 50 passes the program is held up this long
 };
 
 void SendStream(const Row& row, Receiver& receiver) {
@@ -102,15 +105,18 @@ void SendStream(const Row& row, Receiver& receiver) {
     return;
   }
   std::uint64_t at = kStartUs;
+  std::uint32_t jitter = 1;
   for (std::uint64_t n = 0; at < kStartUs + kRunUs; ++n) {
     if (row.source == Source::kFullLoad) {
       at = receiver.Send(n % 10 == 0 ? Receiver::Gga(n) : kFiller, at);
       continue;
     }
-    const std::uint64_t epochUs = kStartUs + n * row.periodMs * 1000;
+    // A receiver starts its output a few ms after the epoch, never quite the same.
+    jitter = jitter * 1103515245u + 12345u;
+    const std::uint64_t epochUs = kStartUs + n * row.periodMs * 1000 + (jitter >> 16) % 8000;
     receiver.Send(Receiver::Gga(n * row.periodMs / 10), epochUs);
     for (int k = 1; k < row.linesAnEpoch; ++k) receiver.Send(kFiller, epochUs);
-    at = epochUs + row.periodMs * 1000;
+    at = kStartUs + (n + 1) * row.periodMs * 1000;
   }
 }
 
@@ -119,16 +125,24 @@ struct Outcome {
   std::uint64_t longestWaitUs = 0;  // from a good GGA's arrival to the next setting
   std::size_t settings = 0;
   std::size_t maxLinesAPass = 0;
+  std::uint64_t longestPassUs = 0;  // the link's work in one pass
   bool everyLineReadInOrder = true;
 };
 
-Outcome RunPasses(const Receiver& receiver) {
+Outcome RunPasses(const Row& row, const Receiver& receiver) {
   Outcome outcome;
   const std::vector<sim::LineEndDelivery>& delivered = sim::delivered_line_ends(1);
+  int passes = 0;
   while (sim::now_us() < kStartUs + kRunUs + 1000000) {
     const std::size_t before = delivered.size();
+    const std::uint64_t startUs = sim::now_us();
+    // Passes that open the port also drain it; after the stream the line is silent.
+    const bool measured = programState.portHandle != platform::kInvalidHandle &&
+                          startUs + 3200000 < kStartUs + kRunUs;
     ServiceReceiverLink();
+    if (measured) outcome.longestPassUs = std::max(outcome.longestPassUs, sim::now_us() - startUs);
     platform::sleep_ms(100);
+    if (row.holdUpMs != 0 && ++passes % 50 == 0) platform::sleep_ms(row.holdUpMs);
     outcome.maxLinesAPass = std::max(outcome.maxLinesAPass, delivered.size() - before);
   }
   for (std::size_t k = 0; k < delivered.size(); ++k) {
@@ -171,6 +185,9 @@ TEST(Staleness, NoSettingFromAStaleSentenceAtAnyLineRate) {
       {"36 lines/s, bundg_zeus_9 at 38400 bd", Source::kZeus, 38400, 0, 0, 0, 0.9, false, true},
       {"36 lines/s, bundg_zeus_9, 0.1 ms a call", Source::kZeus, 38400, 0, 0, 100, 0.9, false,
        true},
+      // The queue holds 1.5 s of lines after each hold-up.
+      {"36 lines/s, bundg_zeus_9, held up 1.5 s at times", Source::kZeus, 38400, 0, 0, 0, 0.0,
+       false, true, 1500},
       {"100 lines/s, 115200 bd (10 Hz)", Source::kEpochs, 115200, 100, 10, 0, 0.0, false, true},
       // Reading then takes three quarters of the time: some passes find no fresh GGA.
       {"100 lines/s, 115200 bd, 0.1 ms a call", Source::kEpochs, 115200, 100, 10, 100, 0.0, false,
@@ -193,16 +210,18 @@ TEST(Staleness, NoSettingFromAStaleSentenceAtAnyLineRate) {
     sim::set_serial_call_cost_us(1, row.callCostUs);
     Receiver receiver(row.baud);
     SendStream(row, receiver);
-    const Outcome outcome = RunPasses(receiver);
+    const Outcome outcome = RunPasses(row, receiver);
 
     const double share = static_cast<double>(outcome.settings) / receiver.ggas().size();
     std::printf(
-        "%-40s max age %5.1f ms, %4zu of %4zu good GGA acted on (%5.1f %%), "
-        "longest wait %4.0f ms, at most %2zu lines a pass, %7llu bytes lost\n",
+        "%-47s max age %5.1f ms, %4zu of %4zu good GGA set the clock (%5.1f %%), "
+        "longest wait %4.0f ms, longest pass %4.0f ms, at most %2zu lines a pass, "
+        "%7llu bytes lost\n",
         row.name, outcome.maxAgeUs / 1000.0, outcome.settings, receiver.ggas().size(),
-        100.0 * share, outcome.longestWaitUs / 1000.0, outcome.maxLinesAPass,
-        static_cast<unsigned long long>(sim::serial_port(1).bytesLost));
+        100.0 * share, outcome.longestWaitUs / 1000.0, outcome.longestPassUs / 1000.0,
+        outcome.maxLinesAPass, static_cast<unsigned long long>(sim::serial_port(1).bytesLost));
     EXPECT_LE(outcome.maxAgeUs, kAgeLimitUs);
+    EXPECT_LE(outcome.longestPassUs, kPassLimitUs);
     EXPECT_GE(share, row.leastShare);
     EXPECT_EQ(static_cast<std::size_t>(sim::set_time_successes()), outcome.settings);
     if (row.readsInTime) {
