@@ -189,9 +189,9 @@ TEST(Staleness, NoSettingFromAStaleSentenceAtAnyLineRate) {
       {"36 lines/s, bundg_zeus_9, held up 1.5 s at times", Source::kZeus, 38400, 0, 0, 0, 0.0,
        false, true, 1500},
       {"100 lines/s, 115200 bd (10 Hz)", Source::kEpochs, 115200, 100, 10, 0, 0.0, false, true},
-      // Reading then takes three quarters of the time: some passes find no fresh GGA.
+      // Reading then takes three quarters of the time.
       {"100 lines/s, 115200 bd, 0.1 ms a call", Source::kEpochs, 115200, 100, 10, 100, 0.0, false,
-       false},
+       true},
       // Reads that cost 0.01 ms let the tick move between the GGA lines of one backlog.
       {"115200 bd at full load, 0.01 ms a call", Source::kFullLoad, 115200, 0, 0, 10, 0.0, false,
        true},
