@@ -24,7 +24,7 @@ struct ConsoleState {
   int modeSets = 0;
   int stdInputLookups = 0;
   bool stdInputIsConsole = true;
-  bool failReads = false;
+  int readsBeforeFailing = -1;
   std::deque<platform::InputRecord> queue;
   std::deque<platform::InputRecord> arriving;
   int ctrlCSignals = 0;
@@ -116,8 +116,8 @@ void set_std_input_is_console(bool isConsole) {
   console().stdInputIsConsole = isConsole;
 }
 
-void fail_console_reads(bool fail) {
-  console().failReads = fail;
+void fail_console_reads_after(int reads) {
+  console().readsBeforeFailing = reads;
 }
 
 std::uint32_t console_input_mode() {
@@ -172,7 +172,10 @@ bool console_input_count(Handle input, std::uint32_t& count) {
 bool read_console_input(Handle input, InputRecord& record) {
   // The real call would wait for input on an empty queue; a poller that gets
   // here reads more than was pending, and sees no key instead.
-  if (!is_console(input) || console().failReads || console().queue.empty()) return false;
+  if (!is_console(input) || console().readsBeforeFailing == 0 || console().queue.empty()) {
+    return false;
+  }
+  if (console().readsBeforeFailing > 0) --console().readsBeforeFailing;
   record = console().queue.front();
   console().queue.pop_front();
   while (!console().arriving.empty()) {

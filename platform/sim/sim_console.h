@@ -29,8 +29,9 @@ std::size_t pending_input();
 
 // Standard input redirected from a file or pipe: the console calls on it fail.
 void set_std_input_is_console(bool isConsole);
-// Every console input read fails while set.
-void fail_console_reads(bool fail);
+// Console input reads fail once this many more have succeeded; a negative
+// count (the start) lets them all succeed.
+void fail_console_reads_after(int reads);
 
 std::uint32_t console_input_mode();
 int console_mode_sets();
