@@ -23,14 +23,6 @@ constexpr std::size_t kWorkSize = 2048;
 // fits them all: 511 characters less the separator and the name.
 constexpr std::size_t kLongestDirectory = kPathSize - 1 - 1 - (sizeof kLogFileName - 1);
 
-// A path cut short would name another file: the program refuses to start.
-void RefuseTooLong(const char* what) {
-  char line[160];
-  std::snprintf(line, sizeof line, "Tockwise can't start: %s is too long (at most %u characters)\n",
-                what, static_cast<unsigned>(kLongestDirectory));
-  platform::write_stdout(line, static_cast<std::uint32_t>(std::strlen(line)));
-}
-
 // A setting's decimal value as atoi reads it: leading blanks, an optional
 // sign and the digits up to the first other character; 0 without digits.
 int ReadNumber(const char* key, const char* defaultText, const char* configPath) {
@@ -40,6 +32,14 @@ int ReadNumber(const char* key, const char* defaultText, const char* configPath)
 }
 
 }  // namespace
+
+// A path cut short would name another file: the program refuses to start.
+void RefuseTooLong(const char* what) {
+  char line[160];
+  std::snprintf(line, sizeof line, "Tockwise can't start: %s is too long (at most %u characters)\n",
+                what, static_cast<unsigned>(kLongestDirectory));
+  platform::write_stdout(line, static_cast<std::uint32_t>(std::strlen(line)));
+}
 
 std::int32_t PortIndexOf(int portNumber) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(portNumber) - 1u);

@@ -9,6 +9,10 @@
 // whatever the directory ends with. False when it does not fit in size bytes.
 bool BuildFilePath(char* path, std::size_t size, const char* directory, const char* name);
 
+// Prints the one-line error for a path that would not fit its buffer and
+// so keeps the program from starting; what names the part that is too long.
+void RefuseTooLong(const char* what);
+
 // portIndex for a COM port number: the number minus 1, wrapping as the
 // 32-bit value does; no range check (COM0 or a negative number never opens).
 std::int32_t PortIndexOf(int portNumber);
