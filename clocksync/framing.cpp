@@ -1,0 +1,167 @@
+#include "clocksync/framing.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "clocksync/gga_sync.h"
+
+// Stale sentences. The main loop reads between sleeps of 100 ms, so at a high
+// line rate the driver's queue holds a backlog and a line read now may have
+// arrived seconds ago; its time must not set the clock. The link keeps a few
+// probes "every byte numbered above B arrived after tick t", each true when
+// taken:
+//   - on entry, after each finished line and after every 32nd byte: t is read
+//     first, then B = bytes read + bytes queued in the driver (nothing queued
+//     later can have arrived before t);
+//   - after a read that returned no byte: t is read before that read, B = bytes
+//     read (a queued byte would have been returned);
+//   - after a drain that ended on an empty read: t before that read, B = 0.
+// A line feed numbered i arrived after the newest probe with B < i, so its age
+// is below now - t. A GPGGA text is handed on only when such a probe exists
+// and now - t <= 200 ms: the rule is 250 ms, and GetTickCount moves in steps
+// of 10 to 16 ms. Without a count of queued bytes no probe is taken but the
+// empty-read ones.
+// Catch-up: when bytes that were queued on entry are still unread after a
+// line, the call reads the next line too, within the same budget, so the
+// fresh lines behind a backlog are reached. A link that keeps up never has
+// more than the line it is reading queued on entry and reads one line a call.
+
+namespace {
+
+constexpr std::uint32_t kBudgetMs = 3000;
+constexpr std::uint32_t kFreshMs = 200;
+constexpr std::uint64_t kProbeEvery = 32;  // bytes
+constexpr std::size_t kLineSize = 1024;    // at most 1023 characters and the zero
+
+enum class LineEnd { kFailed, kCut, kDone };
+
+struct Call {
+  const ByteSource& source;
+  ArrivalRecord& arrivals;
+  std::uint32_t startTick;
+};
+
+std::uint32_t Now(const Call& call) {
+  return call.source.tickCount(call.source.context);
+}
+
+bool BudgetSpent(const Call& call) {
+  return Now(call) - call.startTick > kBudgetMs;
+}
+
+void DropFront(ArrivalRecord& record, int count) {
+  std::memmove(record.probes, record.probes + count,
+               sizeof(ArrivalProbe) * static_cast<std::size_t>(record.probeCount - count));
+  record.probeCount -= count;
+}
+
+void AddProbe(ArrivalRecord& record, std::uint32_t tick, std::uint64_t boundary) {
+  // An older probe whose boundary is not below the new one tells nothing more.
+  while (record.probeCount > 0 && record.probes[record.probeCount - 1].boundary >= boundary) {
+    --record.probeCount;
+  }
+  // Every line end still to come lies above all boundaries up to bytesRead:
+  // of those probes only the newest counts.
+  int floor = 0;
+  while (floor + 1 < record.probeCount && record.probes[floor + 1].boundary <= record.bytesRead) {
+    ++floor;
+  }
+  DropFront(record, floor);
+  // Full: the newest probe takes the place of the one before it, whose bytes
+  // then fall to a probe only slightly older.
+  if (record.probeCount == kProbeSlots) --record.probeCount;
+  record.probes[record.probeCount++] = ArrivalProbe{tick, boundary};
+}
+
+// Probes the driver's queue: nothing that is not yet queued arrived before now.
+std::uint64_t ProbeQueue(Call& call) {
+  const std::uint32_t tick = Now(call);
+  std::uint32_t queued = 0;
+  if (!call.source.waiting(call.source.context, queued)) return call.arrivals.bytesRead;
+  const std::uint64_t boundary = call.arrivals.bytesRead + queued;
+  AddProbe(call.arrivals, tick, boundary);
+  return boundary;
+}
+
+bool LineIsFresh(const ArrivalRecord& record, std::uint64_t lineEnd, std::uint32_t now) {
+  for (int k = record.probeCount - 1; k >= 0; --k) {
+    if (record.probes[k].boundary < lineEnd) return now - record.probes[k].tick <= kFreshMs;
+  }
+  return false;
+}
+
+ByteRead ReadOne(Call& call, char& byte) {
+  const std::uint32_t before = Now(call);
+  const ByteRead got = call.source.readByte(call.source.context, byte);
+  if (got == ByteRead::kNone) AddProbe(call.arrivals, before, call.arrivals.bytesRead);
+  if (got != ByteRead::kByte) return got;
+  ++call.arrivals.bytesRead;
+  if (byte != '\n' && call.arrivals.bytesRead % kProbeEvery == 0) ProbeQueue(call);
+  return got;
+}
+
+// Only the carriage returns right before the line feed belong to the line
+// end (none, one or more); a line cut at 1023 characters lost its end.
+void FinishLine(Call& call, char (&line)[kLineSize], std::size_t count, bool cut) {
+  while (!cut && count > 0 && line[count - 1] == '\r') --count;
+  if (count > kSentenceMax) count = kSentenceMax;
+  line[count] = '\0';
+  if (std::strstr(line, "GPGGA") == nullptr) return;
+  if (!LineIsFresh(call.arrivals, call.arrivals.bytesRead, Now(call))) return;
+  call.source.handOver(call.source.context, line);
+}
+
+// Hunts for "$", then collects up to the line feed. The budget is tested
+// after every read but the one that brought "$" or the line feed; when it
+// runs out while hunting, one read of the line still follows.
+LineEnd ReadLine(Call& call) {
+  char byte = 0;
+  while (true) {
+    const ByteRead got = ReadOne(call, byte);
+    if (got == ByteRead::kFailed) return LineEnd::kFailed;
+    if (got == ByteRead::kByte && byte == '$') break;
+    if (BudgetSpent(call)) break;
+  }
+  char line[kLineSize];
+  std::size_t count = 0;
+  bool cut = false;
+  while (true) {
+    const ByteRead got = ReadOne(call, byte);
+    if (got == ByteRead::kFailed) return LineEnd::kFailed;
+    if (got == ByteRead::kByte && byte == '\n') {
+      FinishLine(call, line, count, cut);
+      return LineEnd::kDone;
+    }
+    if (got == ByteRead::kByte) {
+      if (count < kLineSize - 1) {
+        line[count++] = byte;
+      } else {
+        cut = true;
+      }
+    }
+    if (BudgetSpent(call)) return LineEnd::kCut;
+  }
+}
+
+}  // namespace
+
+void ResetArrivals(ArrivalRecord& record) {
+  record.bytesRead = 0;
+  record.probeCount = 0;
+}
+
+void NoteQuietLine(ArrivalRecord& record, std::uint32_t tick) {
+  AddProbe(record, tick, record.bytesRead);
+}
+
+bool FrameSentences(const ByteSource& source, ArrivalRecord& arrivals) {
+  Call call{source, arrivals, source.tickCount(source.context)};
+  const std::uint64_t queuedOnEntry = ProbeQueue(call);
+  while (true) {
+    const LineEnd end = ReadLine(call);
+    if (end == LineEnd::kFailed) return false;
+    if (end == LineEnd::kCut) return true;
+    ProbeQueue(call);
+    if (arrivals.bytesRead >= queuedOnEntry || BudgetSpent(call)) return true;
+  }
+}

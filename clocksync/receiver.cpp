@@ -1,0 +1,124 @@
+#include "clocksync/receiver.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "clocksync/framing.h"
+#include "clocksync/gga_sync.h"
+#include "clocksync/state.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/serial.h"
+
+namespace {
+
+constexpr std::size_t kDeviceNameSize = 32;
+constexpr std::uint32_t kDrainChunk = 256;
+// A line that never pauses for 50 ms would keep the drain going for ever.
+constexpr std::uint32_t kDrainLimitMs = 1000;
+constexpr std::uint64_t kDrainLimitBytes = 64 * 1024;
+
+// A read returns as soon as its bytes are there, otherwise about 50 ms after
+// it began with what has arrived, possibly nothing.
+constexpr platform::CommTimeouts kReadTimeouts{50, 0, 50, 0, 0};
+
+// When the bytes of the open port arrived; starts afresh with every opening.
+ArrivalRecord arrivals;
+
+// "COM1".."COM9"; from 10 on the device needs the "\\.\" prefix. Port 0 and
+// negative numbers (a bad setting) keep the short form and fail to open.
+void BuildDeviceName(char (&name)[kDeviceNameSize]) {
+  const long long number = static_cast<long long>(programState.portIndex) + 1;
+  std::snprintf(name, sizeof name, "%s%lld", programState.portIndex < 9 ? "COM" : "\\\\.\\COM",
+                number);
+}
+
+bool ConfigurePort(platform::Handle port) {
+  platform::CommState state{};
+  if (!platform::get_comm_state(port, state)) return false;
+  state.BaudRate = static_cast<std::uint32_t>(programState.baudRate);
+  state.ByteSize = 8;
+  state.Parity = platform::kNoParity;
+  state.StopBits = platform::kOneStopBit;
+  state.fBinary = true;
+  state.fOutxCtsFlow = false;
+  state.fOutxDsrFlow = false;
+  state.fDtrControl = platform::kDtrControlEnable;
+  state.fDsrSensitivity = false;
+  state.fOutX = false;
+  state.fInX = false;
+  state.fRtsControl = platform::kRtsControlEnable;
+  if (!platform::set_comm_state(port, state)) return false;
+  return platform::set_comm_timeouts(port, kReadTimeouts);
+}
+
+// Throws away what is waiting, up to the first pause of about 50 ms or the
+// bound. A pause proves the queue empty: every later byte is fresh.
+void DrainInput(platform::Handle port) {
+  char discard[kDrainChunk];
+  const std::uint32_t start = platform::tick_count();
+  std::uint64_t drained = 0;
+  while (true) {
+    const std::uint32_t before = platform::tick_count();
+    std::uint32_t got = 0;
+    const bool ok = platform::read_file(port, discard, sizeof discard, got);
+    if (got == 0) {
+      if (ok) NoteQuietLine(arrivals, before);
+      return;
+    }
+    drained += got;
+    if (drained >= kDrainLimitBytes || platform::tick_count() - start > kDrainLimitMs) return;
+  }
+}
+
+void GiveUpLink() {
+  if (programState.portHandle != platform::kInvalidHandle) {
+    platform::close_handle(programState.portHandle);
+  }
+  programState.portHandle = platform::kInvalidHandle;
+}
+
+ByteRead ReadPortByte(void*, char& byte) {
+  std::uint32_t got = 0;
+  if (!platform::read_file(programState.portHandle, &byte, 1, got)) return ByteRead::kFailed;
+  return got == 1 ? ByteRead::kByte : ByteRead::kNone;
+}
+
+bool PortWaiting(void*, std::uint32_t& count) {
+  return platform::comm_input_waiting(programState.portHandle, count);
+}
+
+std::uint32_t PortTicks(void*) {
+  return platform::tick_count();
+}
+
+void HandOverGga(void*, const char* text) {
+  SyncClockFromGga(text);
+}
+
+}  // namespace
+
+void OpenReceiverPort() {
+  ResetArrivals(arrivals);
+  char name[kDeviceNameSize];
+  BuildDeviceName(name);
+  programState.portHandle =
+      platform::create_file(name, platform::kGenericRead, 0, platform::kOpenExisting, 0);
+  if (programState.portHandle == platform::kInvalidHandle) return;
+  // Without the time-outs a read could wait for ever: such a link is no use.
+  if (!ConfigurePort(programState.portHandle)) {
+    GiveUpLink();
+    return;
+  }
+  DrainInput(programState.portHandle);
+}
+
+bool ReadSentence() {
+  const ByteSource port{nullptr, ReadPortByte, PortWaiting, PortTicks, HandOverGga};
+  return FrameSentences(port, arrivals);
+}
+
+void ServiceReceiverLink() {
+  if (programState.portHandle == platform::kInvalidHandle) OpenReceiverPort();
+  if (!ReadSentence()) GiveUpLink();
+}

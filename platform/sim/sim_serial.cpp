@@ -1,0 +1,369 @@
+// Simulated COM ports: a UART with the driver's input queue, on the simulated
+// time base.
+#include "platform/sim/sim_serial.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+
+#include "platform/files.h"
+#include "platform/sim/sim.h"
+#include "platform/sim/sim_internal.h"
+
+namespace {
+
+using sim::internal::HandleKind;
+
+constexpr std::uint64_t kReadWindowUs = 50000;  // the link's read time-outs: 50 ms
+constexpr int kFaultCount = 6;
+
+struct Feed {
+  std::string bytes;
+  std::uint64_t atUs;
+  std::uint64_t byteUs;
+  std::uint64_t firstIndex;
+  std::size_t next = 0;
+  std::uint64_t arrival(std::size_t k) const { return atUs + k * byteUs; }
+};
+
+struct QueuedByte {
+  char byte;
+  std::uint64_t index;
+  std::uint64_t arrivedUs;
+};
+
+struct Port {
+  bool present = true;
+  bool open = false;
+  bool faults[kFaultCount] = {};
+  bool failAfterArmed = false;
+  std::uint64_t failAfter = 0;
+  bool readsFail = false;
+  platform::CommState driverState{};
+  platform::CommState state{};
+  int setStateCalls = 0;
+  platform::CommTimeouts timeouts{};
+  int unboundedReads = 0;
+  std::deque<Feed> feeds;
+  std::uint64_t fed = 0;
+  std::uint64_t lost = 0;
+  QueuedByte queue[sim::kSerialQueueSize];
+  std::uint32_t head = 0;
+  std::uint32_t queued = 0;
+  std::uint64_t callCostUs = 0;
+  sim::SerialOpenArguments lastOpen{};
+  int opens = 0;
+  int reads = 0;
+  std::vector<sim::LineEndDelivery> lineEnds;
+};
+
+struct Serial {
+  std::map<int, Port> ports;
+  std::vector<std::string> openNames;
+};
+
+Serial& serial() {
+  static Serial state;
+  return state;
+}
+
+// What a driver typically reports before anything is set: a 9600 bd line
+// with hardware handshake and XON/XOFF.
+platform::CommState DriverDefaults() {
+  platform::CommState s{};
+  s.BaudRate = 9600;
+  s.fBinary = true;
+  s.fOutxCtsFlow = true;
+  s.fOutxDsrFlow = true;
+  s.fDtrControl = 2;
+  s.fDsrSensitivity = true;
+  s.fTXContinueOnXoff = true;
+  s.fOutX = true;
+  s.fInX = true;
+  s.fRtsControl = 2;
+  s.XonLim = 2048;
+  s.XoffLim = 512;
+  s.ByteSize = 7;
+  s.Parity = 2;
+  s.StopBits = 2;
+  s.XonChar = 0x11;
+  s.XoffChar = 0x13;
+  s.EofChar = 0x1A;
+  return s;
+}
+
+Port* find_port(int number) {
+  auto it = serial().ports.find(number);
+  return it == serial().ports.end() ? nullptr : &it->second;
+}
+
+Port& port_at(int number) {
+  Port* port = find_port(number);
+  if (port == nullptr) std::abort();  // a test used a port it never added
+  return *port;
+}
+
+// "COM1".."COM9" or "\\.\COM<n>", case-insensitive; 0 when the name is none.
+int port_number(const char* path) {
+  const bool longForm = std::strncmp(path, "\\\\.\\", 4) == 0;
+  const char* p = longForm ? path + 4 : path;
+  const char* prefix = "COM";
+  for (int i = 0; i < 3; ++i) {
+    if (std::toupper(static_cast<unsigned char>(p[i])) != prefix[i]) return 0;
+  }
+  p += 3;
+  if (*p < '1' || *p > '9') return 0;
+  char* end = nullptr;
+  const long number = std::strtol(p, &end, 10);
+  if (*end != '\0' || number > 255 || (!longForm && number > 9)) return 0;
+  return static_cast<int>(number);
+}
+
+// Moves every byte that has arrived by now into the queue, in order; a byte
+// that finds the queue full is lost.
+void take_arrivals(Port& port) {
+  const std::uint64_t now = sim::now_us();
+  while (!port.feeds.empty()) {
+    Feed& feed = port.feeds.front();
+    while (feed.next < feed.bytes.size() && feed.arrival(feed.next) <= now) {
+      if (port.queued == sim::kSerialQueueSize) {
+        ++port.lost;
+      } else {
+        const std::uint32_t slot = (port.head + port.queued) % sim::kSerialQueueSize;
+        port.queue[slot] = {feed.bytes[feed.next], feed.firstIndex + feed.next,
+                            feed.arrival(feed.next)};
+        ++port.queued;
+      }
+      ++feed.next;
+    }
+    if (feed.next < feed.bytes.size()) return;
+    port.feeds.pop_front();
+  }
+}
+
+bool next_arrival(const Port& port, std::uint64_t& when) {
+  if (port.feeds.empty()) return false;
+  when = port.feeds.front().arrival(port.feeds.front().next);
+  return true;
+}
+
+char take_byte(Port& port) {
+  const QueuedByte& b = port.queue[port.head];
+  if (b.byte == '\n') port.lineEnds.push_back({b.index, b.arrivedUs, sim::now_us()});
+  port.head = (port.head + 1) % sim::kSerialQueueSize;
+  --port.queued;
+  if (port.failAfterArmed && port.failAfter > 0 && --port.failAfter == 0) port.readsFail = true;
+  return b.byte;
+}
+
+void pay_call(const Port& port) {
+  if (port.callCostUs > 0) sim::advance_us(port.callCostUs);
+}
+
+Port* device_port(platform::Handle handle) {
+  int number = 0;
+  if (!sim::internal::find_handle(handle, HandleKind::kDevice, number)) return nullptr;
+  Port* port = find_port(number);
+  return port != nullptr && port->present ? port : nullptr;
+}
+
+platform::Handle open_device(const char* path, std::uint32_t access, std::uint32_t shareMode,
+                             std::uint32_t disposition) {
+  serial().openNames.push_back(path);
+  const int number = port_number(path);
+  Port* port = find_port(number);
+  if (port == nullptr || !port->present || port->open ||
+      port->faults[static_cast<int>(sim::SerialFault::kOpen)] ||
+      disposition != platform::kOpenExisting) {
+    return platform::kInvalidHandle;
+  }
+  port->open = true;
+  port->timeouts = platform::CommTimeouts{};
+  port->lastOpen = {access, shareMode, disposition};
+  ++port->opens;
+  return sim::internal::new_handle(HandleKind::kDevice, number);
+}
+
+bool read_device(int number, void* data, std::uint32_t length, std::uint32_t& got) {
+  got = 0;
+  Port* port = find_port(number);
+  if (port == nullptr) return false;
+  ++port->reads;
+  pay_call(*port);
+  if (!port->present || port->readsFail || port->faults[static_cast<int>(sim::SerialFault::kRead)])
+    return false;
+  if (port->timeouts.ReadIntervalTimeout == 0 && port->timeouts.ReadTotalTimeoutConstant == 0)
+    ++port->unboundedReads;
+  const std::uint64_t deadline = sim::now_us() + kReadWindowUs;
+  char* out = static_cast<char*>(data);
+  while (true) {
+    take_arrivals(*port);
+    while (got < length && port->queued > 0 && !port->readsFail) out[got++] = take_byte(*port);
+    if (got == length || port->readsFail) return true;
+    std::uint64_t when = 0;
+    const std::uint64_t now = sim::now_us();
+    if (!next_arrival(*port, when) || when > deadline) {
+      if (deadline > now) sim::advance_us(deadline - now);
+      return true;
+    }
+    if (when > now) sim::advance_us(when - now);
+  }
+}
+
+bool close_device(int number) {
+  Port* port = find_port(number);
+  if (port == nullptr) return false;
+  port->open = false;
+  port->readsFail = false;
+  port->failAfterArmed = false;
+  return true;
+}
+
+void register_serial() {
+  sim::internal::register_device(open_device, read_device);
+  sim::internal::register_closer(HandleKind::kDevice, close_device);
+}
+
+void reset_serial() {
+  serial() = Serial{};
+  register_serial();
+}
+const sim::ResetHook serialReset(reset_serial);
+
+}  // namespace
+
+namespace sim {
+
+void add_serial_port(int number) {
+  Port& port = serial().ports[number];
+  port = Port{};
+  port.driverState = DriverDefaults();
+  port.state = port.driverState;
+  register_serial();  // after every other area's reset, whatever their order
+}
+
+void remove_serial_port(int number) {
+  port_at(number).present = false;
+}
+
+void set_serial_fault(int number, SerialFault fault, bool on) {
+  port_at(number).faults[static_cast<int>(fault)] = on;
+}
+
+void fail_read_after(int number, std::uint64_t bytes) {
+  Port& port = port_at(number);
+  port.failAfterArmed = true;
+  port.failAfter = bytes;
+  port.readsFail = bytes == 0;
+}
+
+void set_driver_comm_state(int number, const platform::CommState& state) {
+  port_at(number).driverState = state;
+  port_at(number).state = state;
+}
+
+platform::CommState comm_state(int number) {
+  return port_at(number).state;
+}
+
+int set_comm_state_calls(int number) {
+  return port_at(number).setStateCalls;
+}
+
+platform::CommTimeouts comm_timeouts(int number) {
+  return port_at(number).timeouts;
+}
+
+int unbounded_reads(int number) {
+  return port_at(number).unboundedReads;
+}
+
+void feed_bytes(int number, const std::string& bytes, std::uint64_t at_us,
+                std::uint64_t byte_time_us) {
+  Port& port = port_at(number);
+  port.feeds.push_back(Feed{bytes, at_us, byte_time_us, port.fed});
+  port.fed += bytes.size();
+}
+
+std::uint64_t serial_bytes_fed(int number) {
+  return port_at(number).fed;
+}
+
+std::uint64_t serial_bytes_lost(int number) {
+  take_arrivals(port_at(number));
+  return port_at(number).lost;
+}
+
+std::uint32_t serial_bytes_queued(int number) {
+  take_arrivals(port_at(number));
+  return port_at(number).queued;
+}
+
+void set_serial_call_cost_us(int number, std::uint64_t microseconds) {
+  port_at(number).callCostUs = microseconds;
+}
+
+const std::vector<std::string>& serial_open_names() {
+  return serial().openNames;
+}
+
+SerialOpenArguments last_serial_open(int number) {
+  return port_at(number).lastOpen;
+}
+
+int serial_opens(int number) {
+  return port_at(number).opens;
+}
+
+bool serial_port_is_open(int number) {
+  return port_at(number).open;
+}
+
+int serial_reads(int number) {
+  return port_at(number).reads;
+}
+
+const std::vector<LineEndDelivery>& delivered_line_ends(int number) {
+  return port_at(number).lineEnds;
+}
+
+}  // namespace sim
+
+namespace platform {
+
+bool get_comm_state(Handle port, CommState& state) {
+  Port* p = device_port(port);
+  if (p == nullptr || p->faults[static_cast<int>(sim::SerialFault::kGetCommState)]) return false;
+  state = p->state;
+  return true;
+}
+
+bool set_comm_state(Handle port, const CommState& state) {
+  Port* p = device_port(port);
+  if (p == nullptr) return false;
+  ++p->setStateCalls;
+  if (p->faults[static_cast<int>(sim::SerialFault::kSetCommState)]) return false;
+  p->state = state;
+  return true;
+}
+
+bool set_comm_timeouts(Handle port, const CommTimeouts& timeouts) {
+  Port* p = device_port(port);
+  if (p == nullptr || p->faults[static_cast<int>(sim::SerialFault::kSetCommTimeouts)]) return false;
+  p->timeouts = timeouts;
+  return true;
+}
+
+bool comm_input_waiting(Handle port, std::uint32_t& count) {
+  Port* p = device_port(port);
+  if (p == nullptr) return false;
+  pay_call(*p);
+  if (p->faults[static_cast<int>(sim::SerialFault::kInputWaiting)]) return false;
+  take_arrivals(*p);
+  count = p->queued;
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,319 @@
+// The receiver link over simulated COM ports: opening and configuring the
+// port, draining it, giving up a broken link, and one pass's link work.
+#include "clocksync/receiver.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include "clocksync/state.h"
+#include "platform/clock.h"
+#include "platform/serial.h"
+#include "platform/sim/sim.h"
+#include "platform/sim/sim_serial.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using sim::SerialFault;
+using test::WithChecksum;
+
+std::string Gga(const char* time) {
+  return WithChecksum(std::string("GPGGA,") + time +
+                      ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,,M,,");
+}
+
+std::string Message(const std::string& text) {
+  const std::string t = text.substr(6, 6);
+  return "System time synchronized at " + t.substr(0, 2) + ":" + t.substr(2, 2) + ":" +
+         t.substr(4, 2) + "z (" + text + ")\n";
+}
+
+class ReceiverTest : public testing::Test {
+ protected:
+  void SetUp() override { Arrange(); }
+
+  void Arrange() {
+    sim::reset();
+    test::ResetProgramState();
+    programState.portIndex = 0;
+    programState.baudRate = 4800;
+    programState.syncIntervalMinutes = 0;
+    std::snprintf(programState.logPath, sizeof programState.logPath, "C:\\sim\\Tockwise.log");
+    sim::add_serial_port(1);
+  }
+
+  // Bytes on COM1 from atMs on the time base, at the line's pace.
+  static void Feed(const std::string& bytes, std::uint64_t atMs, std::uint32_t baud = 4800) {
+    sim::feed_bytes(1, bytes, atMs * 1000, sim::byte_time_us(baud));
+  }
+
+  static std::uint64_t NowMs() { return sim::now_us() / 1000; }
+};
+
+TEST_F(ReceiverTest, DeviceNameFromThePortIndex) {
+  struct Row {
+    std::int32_t portIndex;
+    const char* name;
+    int portPresent;  // the simulated port that exists, 0 for none
+  } rows[] = {
+      {0, "COM1", 1},
+      {8, "COM9", 9},
+      {9, "\\\\.\\COM10", 10},
+      {99, "\\\\.\\COM100", 100},
+      {-1, "COM0", 0},
+      {-2, "COM-1", 0},
+      {INT_MIN, "COM-2147483647", 0},
+      {INT_MAX, "\\\\.\\COM2147483648", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Arrange();
+    if (row.portPresent != 0) sim::add_serial_port(row.portPresent);
+    programState.portIndex = row.portIndex;
+    OpenReceiverPort();
+    ASSERT_FALSE(sim::serial_open_names().empty());
+    EXPECT_EQ(sim::serial_open_names().back(), row.name);
+    EXPECT_EQ(programState.portHandle != platform::kInvalidHandle, row.portPresent != 0);
+    if (row.portPresent == 0) continue;
+    const sim::SerialOpenArguments args = sim::last_serial_open(row.portPresent);
+    EXPECT_EQ(args.access, platform::kGenericRead);
+    EXPECT_EQ(args.shareMode, 0u);  // no sharing: a second program cannot open it
+    EXPECT_EQ(args.disposition, platform::kOpenExisting);
+  }
+}
+
+TEST_F(ReceiverTest, LineSettingsAndTimeoutsLeaveTheOtherMembersAsReported) {
+  platform::CommState odd{};  // every member the link leaves alone holds a distinctive value
+  odd.BaudRate = 300;
+  odd.fParity = true;
+  odd.fOutxCtsFlow = true;
+  odd.fOutxDsrFlow = true;
+  odd.fDtrControl = 2;
+  odd.fDsrSensitivity = true;
+  odd.fTXContinueOnXoff = false;
+  odd.fOutX = true;
+  odd.fInX = true;
+  odd.fErrorChar = true;
+  odd.fNull = true;
+  odd.fRtsControl = 3;
+  odd.fAbortOnError = true;
+  odd.XonLim = 111;
+  odd.XoffLim = 222;
+  odd.ByteSize = 5;
+  odd.Parity = 4;
+  odd.StopBits = 1;
+  odd.XonChar = 'a';
+  odd.XoffChar = 'b';
+  odd.ErrorChar = 'c';
+  odd.EofChar = 'd';
+  odd.EvtChar = 'e';
+  for (std::int32_t baud : {4800, 115200}) {
+    SCOPED_TRACE(baud);
+    Arrange();
+    sim::set_driver_comm_state(1, odd);
+    programState.baudRate = baud;
+    OpenReceiverPort();
+    const platform::CommState s = sim::comm_state(1);
+    EXPECT_EQ(s.BaudRate, static_cast<std::uint32_t>(baud));
+    EXPECT_EQ(s.ByteSize, 8);
+    EXPECT_EQ(s.Parity, platform::kNoParity);
+    EXPECT_EQ(s.StopBits, platform::kOneStopBit);
+    EXPECT_TRUE(s.fBinary);
+    EXPECT_FALSE(s.fOutxCtsFlow);
+    EXPECT_FALSE(s.fOutxDsrFlow);
+    EXPECT_EQ(s.fDtrControl, platform::kDtrControlEnable);
+    EXPECT_FALSE(s.fDsrSensitivity);
+    EXPECT_FALSE(s.fOutX);
+    EXPECT_FALSE(s.fInX);
+    EXPECT_EQ(s.fRtsControl, platform::kRtsControlEnable);
+    EXPECT_EQ(s.fParity, odd.fParity);
+    EXPECT_EQ(s.fTXContinueOnXoff, odd.fTXContinueOnXoff);
+    EXPECT_EQ(s.fErrorChar, odd.fErrorChar);
+    EXPECT_EQ(s.fNull, odd.fNull);
+    EXPECT_EQ(s.fAbortOnError, odd.fAbortOnError);
+    EXPECT_EQ(s.XonLim, odd.XonLim);
+    EXPECT_EQ(s.XoffLim, odd.XoffLim);
+    EXPECT_EQ(s.XonChar, odd.XonChar);
+    EXPECT_EQ(s.XoffChar, odd.XoffChar);
+    EXPECT_EQ(s.ErrorChar, odd.ErrorChar);
+    EXPECT_EQ(s.EofChar, odd.EofChar);
+    EXPECT_EQ(s.EvtChar, odd.EvtChar);
+    const platform::CommTimeouts t = sim::comm_timeouts(1);
+    EXPECT_EQ(t.ReadIntervalTimeout, 50u);
+    EXPECT_EQ(t.ReadTotalTimeoutMultiplier, 0u);
+    EXPECT_EQ(t.ReadTotalTimeoutConstant, 50u);
+    EXPECT_EQ(t.WriteTotalTimeoutMultiplier, 0u);
+    EXPECT_EQ(t.WriteTotalTimeoutConstant, 0u);
+  }
+}
+
+TEST_F(ReceiverTest, DrainThrowsAwayWhatCameBeforeThePause) {
+  Feed("$" + Gga("120000") + "\r\n", 0, 115200);  // queued when the port opens
+  sim::advance_ms(100);
+  const std::string arriving = "$" + Gga("120001") + "\r\n$" + Gga("120002") + "\r\n";
+  Feed(arriving, 100);
+  Feed("$" + Gga("120003") + "\r\n", 600);  // after a pause
+  OpenReceiverPort();
+  EXPECT_EQ(sim::serial_bytes_queued(1), 0u);
+  // The drain ends with the first read of 50 ms that brings nothing.
+  const std::uint64_t lastByteMs = 100 + arriving.size() * sim::byte_time_us(4800) / 1000;
+  EXPECT_GE(NowMs(), lastByteMs + 50);
+  EXPECT_LE(NowMs(), lastByteMs + 100);
+  EXPECT_TRUE(ReadSentence());
+  EXPECT_EQ(sim::stdout_text(), Message(Gga("120003")));
+  EXPECT_EQ(sim::unbounded_reads(1), 0);
+}
+
+TEST_F(ReceiverTest, DrainIsBoundedOnALineThatNeverPauses) {
+  struct Row {
+    const char* name;
+    std::uint64_t byteUs;
+    std::uint64_t lowestMs, highestMs;
+  } rows[] = {
+      {"1 s at 115200 bd", sim::byte_time_us(115200), 1000, 1050},
+      {"64 KiB at a megabyte a second", 1, 65, 66},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Arrange();
+    std::string stream;
+    for (int k = 0; k < 12000; ++k) {
+      char time[16];
+      std::snprintf(time, sizeof time, "%02d%02d%02d", 12 + k / 3600, k / 60 % 60, k % 60);
+      stream += "$" + Gga(time) + "\r\n";
+    }
+    sim::feed_bytes(1, stream, 0, row.byteUs);
+    OpenReceiverPort();
+    EXPECT_GE(NowMs(), row.lowestMs);
+    EXPECT_LE(NowMs(), row.highestMs);
+    ASSERT_NE(programState.portHandle, platform::kInvalidHandle);
+    // Framing goes on from the middle of the stream and soon sets the clock.
+    for (int pass = 0; pass < 5 && sim::stdout_text().empty(); ++pass) {
+      ServiceReceiverLink();
+      platform::sleep_ms(100);
+    }
+    EXPECT_NE(sim::stdout_text().find("System time synchronized"), std::string::npos);
+  }
+}
+
+TEST_F(ReceiverTest, AFailedStepGivesTheLinkUpAndTheNextPassStartsAfresh) {
+  struct Row {
+    const char* name;
+    SerialFault fault;
+    bool lineSettingsApplied;
+  } rows[] = {
+      {"CreateFileA", SerialFault::kOpen, false},
+      {"GetCommState", SerialFault::kGetCommState, false},
+      {"SetCommState", SerialFault::kSetCommState, false},
+      {"SetCommTimeouts", SerialFault::kSetCommTimeouts, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Arrange();
+    Feed("junk waiting in the queue", 0, 115200);
+    sim::advance_ms(10);
+    sim::set_serial_fault(1, row.fault, true);
+    ServiceReceiverLink();
+    EXPECT_EQ(programState.portHandle, platform::kInvalidHandle);
+    EXPECT_FALSE(sim::serial_port_is_open(1));
+    EXPECT_EQ(sim::comm_state(1).BaudRate == 4800, row.lineSettingsApplied);
+    EXPECT_EQ(sim::serial_bytes_queued(1), 25u);  // nothing drained, nothing read
+    EXPECT_EQ(sim::unbounded_reads(1), 0);
+    EXPECT_EQ(NowMs(), 10u);  // the pass did not wait on the port
+
+    sim::set_serial_fault(1, row.fault, false);
+    Feed("$" + Gga("120005") + "\r\n", 200);
+    ServiceReceiverLink();
+    EXPECT_NE(programState.portHandle, platform::kInvalidHandle);
+    EXPECT_EQ(sim::comm_state(1).BaudRate, 4800u);
+    EXPECT_EQ(sim::comm_timeouts(1).ReadTotalTimeoutConstant, 50u);
+    EXPECT_EQ(sim::stdout_text(), Message(Gga("120005")));
+  }
+}
+
+TEST_F(ReceiverTest, AMissingPortIsTriedOnEveryPass) {
+  programState.portIndex = 2;  // COM3 is not there
+  for (int pass = 0; pass < 3; ++pass) {
+    ServiceReceiverLink();
+    EXPECT_EQ(programState.portHandle, platform::kInvalidHandle);
+  }
+  EXPECT_EQ(sim::serial_open_names(), (std::vector<std::string>{"COM3", "COM3", "COM3"}));
+  EXPECT_EQ(NowMs(), 0u);  // the read of a closed link fails at once
+  sim::add_serial_port(3);
+  ServiceReceiverLink();
+  EXPECT_NE(programState.portHandle, platform::kInvalidHandle);
+  EXPECT_EQ(sim::serial_opens(3), 1);
+}
+
+TEST_F(ReceiverTest, AFailedReadClosesTheLinkAndTheNextPassReopensIt) {
+  Feed("$" + Gga("120010") + "\r\n", 100);
+  Feed("$" + Gga("120011") + "\r\n", 1000);
+  ServiceReceiverLink();  // opens and reads the first line
+  EXPECT_EQ(sim::stdout_text(), Message(Gga("120010")));
+  sim::clear_stdout();
+  sim::fail_read_after(1, 20);  // the device fails in the middle of the second line
+  ServiceReceiverLink();
+  EXPECT_EQ(programState.portHandle, platform::kInvalidHandle);
+  EXPECT_FALSE(sim::serial_port_is_open(1));
+  EXPECT_EQ(sim::stdout_text(), "");
+
+  Feed("$" + Gga("120012") + "\r\n", 2000);
+  ServiceReceiverLink();
+  EXPECT_EQ(sim::serial_opens(1), 2);
+  EXPECT_EQ(sim::set_comm_state_calls(1), 2);
+  EXPECT_EQ(sim::stdout_text(), Message(Gga("120012")));
+
+  sim::remove_serial_port(1);  // unplugged: the read fails, then every open
+  ServiceReceiverLink();
+  ServiceReceiverLink();
+  EXPECT_EQ(programState.portHandle, platform::kInvalidHandle);
+  EXPECT_EQ(sim::serial_opens(1), 2);
+}
+
+TEST_F(ReceiverTest, ASilentReceiverLeavesTheLinkOpen) {
+  for (int pass = 0; pass < 3; ++pass) {
+    const std::uint64_t start = NowMs();
+    ServiceReceiverLink();
+    EXPECT_NE(programState.portHandle, platform::kInvalidHandle);
+    EXPECT_GE(NowMs() - start, 3100u);
+    EXPECT_LE(NowMs() - start, 3100u + 50u);  // the first pass also drains
+  }
+  EXPECT_EQ(sim::serial_opens(1), 1);
+}
+
+TEST_F(ReceiverTest, SettingsFromTheLink) {
+  struct Row {
+    const char* name;
+    std::string line;
+    bool sets;
+  } rows[] = {
+      {"CR LF", "$" + Gga("123519") + "\r\n", true},
+      {"LF alone", "$" + Gga("123519") + "\n", true},
+      {"wrong checksum", "$" + Gga("123519") + "0\r\n", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Arrange();
+    Feed(row.line, 500);
+    ServiceReceiverLink();
+    EXPECT_EQ(sim::stdout_text(), row.sets ? Message(Gga("123519")) : "");
+  }
+}
+
+TEST_F(ReceiverTest, ALineThatWaitedTooLongDoesNotSetTheClock) {
+  Feed("$" + Gga("120020") + "\r\n", 100);
+  ServiceReceiverLink();
+  sim::clear_stdout();
+  Feed("$" + Gga("120021") + "\r\n", 500);  // arrives while the program is held up
+  Feed("$" + Gga("120022") + "\r\n", 1800);
+  sim::advance_ms(1500);
+  ServiceReceiverLink();  // reads the old line: nothing happens
+  EXPECT_EQ(sim::stdout_text(), "");
+  ServiceReceiverLink();
+  EXPECT_EQ(sim::stdout_text(), Message(Gga("120022")));
+}
+
+}  // namespace
