@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,54 +67,26 @@ std::string LogLines() {
   return texts;
 }
 
+std::string Banner(int port, int baud) {
+  return "Tockwise PC Time Synchronization V0.0 (on com" + std::to_string(port) + " at " +
+         std::to_string(baud) + " bd)\n\n";
+}
+
 TEST(RunTockwise, ChoosesTheModeFromTheCommandLine) {
   struct Row {
     const char* name;
     std::vector<std::string> args;
     const char* installDirectory;
-    const char* banner;
-    int interval;
+    int port, baud, interval;  // in force
   } rows[] = {
-      {"no argument: interactive",
-       {},
-       kCurrent,
-       "Tockwise PC Time Synchronization V0.0 (on com3 at 9600 bd)\n\n",
-       30},
-      {"@ alone: service mode",
-       {"@"},
-       "D:\\Svc\\",
-       "Tockwise PC Time Synchronization V0.0 (on com5 at 19200 bd)\n\n",
-       45},
-      {"@ and another argument: interactive",
-       {"@", "x"},
-       kCurrent,
-       "Tockwise PC Time Synchronization V0.0 (on com0 at 0 bd)\n\n",
-       30},
-      {"@@: interactive",
-       {"@@"},
-       kCurrent,
-       "Tockwise PC Time Synchronization V0.0 (on com0 at 9600 bd)\n\n",
-       30},
-      {"port number",
-       {"7"},
-       kCurrent,
-       "Tockwise PC Time Synchronization V0.0 (on com7 at 9600 bd)\n\n",
-       30},
-      {"port and baud rate",
-       {"7", "4800"},
-       kCurrent,
-       "Tockwise PC Time Synchronization V0.0 (on com7 at 4800 bd)\n\n",
-       30},
-      {"port, baud rate and interval",
-       {"7", "4800", "15"},
-       kCurrent,
-       "Tockwise PC Time Synchronization V0.0 (on com7 at 4800 bd)\n\n",
-       15},
-      {"further arguments ignored",
-       {"7", "4800", "15", "99"},
-       kCurrent,
-       "Tockwise PC Time Synchronization V0.0 (on com7 at 4800 bd)\n\n",
-       15},
+      {"no argument: interactive", {}, kCurrent, 3, 9600, 30},
+      {"@ alone: service mode", {"@"}, "D:\\Svc\\", 5, 19200, 45},
+      {"@ and another argument: interactive", {"@", "x"}, kCurrent, 0, 0, 30},
+      {"@@: interactive", {"@@"}, kCurrent, 0, 9600, 30},
+      {"port number", {"7"}, kCurrent, 7, 9600, 30},
+      {"port and baud rate", {"7", "4800"}, kCurrent, 7, 4800, 30},
+      {"port, baud rate and interval", {"7", "4800", "15"}, kCurrent, 7, 4800, 15},
+      {"further arguments ignored", {"7", "4800", "15", "99"}, kCurrent, 7, 4800, 15},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -130,7 +103,7 @@ TEST(RunTockwise, ChoosesTheModeFromTheCommandLine) {
     EXPECT_EQ(RunWith(row.args), 0);
     EXPECT_STREQ(programState.installDirectory, row.installDirectory);
     EXPECT_EQ(programState.syncIntervalMinutes, row.interval);
-    EXPECT_EQ(sim::stdout_text(), std::string(row.banner) + kPrompt);
+    EXPECT_EQ(sim::stdout_text(), Banner(row.port, row.baud) + kPrompt);
     EXPECT_EQ(sim::console_title(), "Tockwise");
     EXPECT_EQ(sim::console_title_sets(), 1);
   }
@@ -147,136 +120,87 @@ TEST(RunTockwise, ServiceModeWithoutInstallPathWorksInTheRootDirectory) {
   EXPECT_EQ(CountOf(sim::read_whole_file("C:\\Tockwise.log"), "Program"), 2);
 }
 
-enum class Action { kType, kCtrlC, kCreateFlag, kHoldFlag, kReleaseFlag };
-
-struct Event {
+// Something that happens to the running program; at 0 ms: before it starts.
+struct Step {
   std::uint64_t atMs;
-  Action action;
-  std::uint16_t virtualKey;
-  char character;
+  std::function<void()> act;
 };
 
-Event Type(std::uint64_t atMs, std::uint16_t virtualKey, char character) {
-  return Event{atMs, Action::kType, virtualKey, character};
+platform::Handle heldFlag = platform::kInvalidHandle;
+
+Step Key(std::uint64_t atMs, std::uint16_t virtualKey, char character) {
+  return {atMs, [=] { sim::type_key(virtualKey, character); }};
 }
-Event Do(std::uint64_t atMs, Action action) {
-  return Event{atMs, action, 0, 0};
+Step CtrlC(std::uint64_t atMs) {
+  return {atMs, [] { sim::type_ctrl_c(); }};
+}
+Step CreateFlag(std::uint64_t atMs) {
+  return {atMs, [] { sim::write_whole_file(kFlag, ""); }};
+}
+// As the service does while it creates the file: open without sharing.
+Step HoldFlag(std::uint64_t atMs) {
+  return {atMs, [] {
+            heldFlag =
+                platform::create_file(kFlag, platform::kGenericWrite, 0, platform::kCreateAlways,
+                                      platform::kFileAttributeNormal);
+          }};
+}
+Step ReleaseFlag(std::uint64_t atMs) {
+  return {atMs, [] { platform::close_handle(heldFlag); }};
+}
+Step UndeletableFlag() {
+  return {0, [] {
+            sim::write_whole_file(kFlag, "");
+            sim::set_read_only(kFlag, true);
+          }};
+}
+Step NoConsole() {
+  return {0, [] { sim::set_std_input_is_console(false); }};
 }
 
 TEST(RunTockwise, StopsOnQOrTheFlagFileAndOnNothingElse) {
   struct Row {
     const char* name;
-    std::vector<Event> events;
-    bool flagReadOnly;  // present at start and cannot be deleted
-    bool stdInputIsConsole;
+    std::vector<Step> steps;
     std::uint64_t stopMs;
     int prompts;
     bool flagLeft;
   } rows[] = {
-      {"q", {Type(250, 0x51, 'q')}, false, true, 400, 1, false},
-      {"q while the flag file is there",
-       {Type(250, 0x51, 'q'), Do(350, Action::kCreateFlag)},
-       false,
-       true,
-       400,
-       1,
-       true},
-      {"Q brings the prompt back",
-       {Type(250, 0x51, 'Q'), Type(650, 0x51, 'q')},
-       false,
-       true,
-       800,
-       2,
-       false},
-      {"x brings the prompt back",
-       {Type(250, 0x58, 'x'), Type(650, 0x51, 'q')},
-       false,
-       true,
-       800,
-       2,
-       false},
+      {"q", {Key(250, 0x51, 'q')}, 400, 1, false},
+      {"q while the flag file is there", {Key(250, 0x51, 'q'), CreateFlag(350)}, 400, 1, true},
+      {"Q brings the prompt back", {Key(250, 0x51, 'Q'), Key(650, 0x51, 'q')}, 800, 2, false},
+      {"x brings the prompt back", {Key(250, 0x58, 'x'), Key(650, 0x51, 'q')}, 800, 2, false},
       {"Left arrow brings the prompt back",
-       {Type(250, 0x25, 0), Type(650, 0x51, 'q')},
-       false,
-       true,
+       {Key(250, 0x25, 0), Key(650, 0x51, 'q')},
        800,
        2,
        false},
-      {"F2 is not q", {Type(250, 0x71, 0), Type(650, 0x51, 'q')}, false, true, 800, 2, false},
-      {"two keys, two prompts",
-       {Type(250, 0x58, 'x'), Type(450, 0x58, 'y'), Type(650, 0x51, 'q')},
-       false,
-       true,
+      {"F2 is not q", {Key(250, 0x71, 0), Key(650, 0x51, 'q')}, 800, 2, false},
+      {"two keys, two more prompts",
+       {Key(250, 0x58, 'x'), Key(450, 0x59, 'y'), Key(650, 0x51, 'q')},
        800,
        3,
        false},
-      {"Ctrl+C is no key",
-       {Do(250, Action::kCtrlC), Type(650, 0x51, 'q')},
-       false,
-       true,
-       800,
-       1,
-       false},
-      {"flag file created while running",
-       {Do(250, Action::kCreateFlag)},
-       false,
-       true,
-       300,
-       1,
-       true},
-      {"x with the flag file there stops after one test",
-       {Type(250, 0x58, 'x'), Do(350, Action::kCreateFlag)},
-       false,
-       true,
-       400,
-       1,
-       true},
+      {"Ctrl+C is no key", {CtrlC(250), Key(650, 0x51, 'q')}, 800, 1, false},
+      {"flag file created while running", {CreateFlag(250)}, 300, 1, true},
+      {"x with the flag file there", {Key(250, 0x58, 'x'), CreateFlag(350)}, 400, 1, true},
       {"flag file held without sharing counts as absent",
-       {Do(150, Action::kHoldFlag), Do(450, Action::kReleaseFlag)},
-       false,
-       true,
+       {HoldFlag(150), ReleaseFlag(450)},
        500,
        1,
        true},
-      {"flag file that could not be deleted at start", {}, true, true, 100, 1, true},
-      {"no console: the flag file still stops it",
-       {Do(250, Action::kCreateFlag)},
-       false,
-       false,
-       300,
-       1,
-       true},
+      {"flag file that could not be deleted at start", {UndeletableFlag()}, 100, 1, true},
+      {"no console: the flag file still stops it", {NoConsole(), CreateFlag(250)}, 300, 1, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     StartFresh();
-    sim::set_std_input_is_console(row.stdInputIsConsole);
-    if (row.flagReadOnly) {
-      sim::write_whole_file(kFlag, "");
-      sim::set_read_only(kFlag, true);
-    }
-    platform::Handle holder = platform::kInvalidHandle;
-    for (const Event& event : row.events) {
-      sim::schedule_at_us(event.atMs * kMs, [event, &holder] {
-        switch (event.action) {
-          case Action::kType:
-            sim::type_key(event.virtualKey, event.character);
-            break;
-          case Action::kCtrlC:
-            sim::type_ctrl_c();
-            break;
-          case Action::kCreateFlag:
-            sim::write_whole_file(kFlag, "");
-            break;
-          case Action::kHoldFlag:  // as the service does while it creates the file
-            holder = platform::create_file(kFlag, platform::kGenericWrite, 0,
-                                           platform::kCreateAlways, platform::kFileAttributeNormal);
-            break;
-          case Action::kReleaseFlag:
-            platform::close_handle(holder);
-            break;
-        }
-      });
+    for (const Step& step : row.steps) {
+      if (step.atMs == 0) {
+        step.act();
+      } else {
+        sim::schedule_at_us(step.atMs * kMs, step.act);
+      }
     }
 
     EXPECT_EQ(RunWith({}), 0);
@@ -364,23 +288,15 @@ TEST(RunTockwise, RefusesToStartWhenAPathIsTooLong) {
     std::vector<std::string> args;
     std::string currentDirectory;
     std::string installPath;  // registry value
-    const char* message;
+    const char* tooLong;
   } rows[] = {
-      {"current directory too long for its buffer",
-       {},
-       overlong,
-       "",
-       "Tockwise can't start: the current directory is too long (at most 498 characters)\n"},
-      {"current directory too long for its files",
-       {},
-       longDirectory,
-       "",
-       "Tockwise can't start: the install directory is too long (at most 498 characters)\n"},
+      {"current directory too long for its buffer", {}, overlong, "", "the current directory"},
+      {"current directory too long for its files", {}, longDirectory, "", "the install directory"},
       {"InstallPath too long for its files",
        {"@"},
        kCurrent,
        longDirectory + "\\",
-       "Tockwise can't start: the install directory is too long (at most 498 characters)\n"},
+       "the install directory"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -388,7 +304,8 @@ TEST(RunTockwise, RefusesToStartWhenAPathIsTooLong) {
     sim::set_current_directory(row.currentDirectory);
     sim::set_registry_string(kTockwiseKey, "InstallPath", row.installPath);
     EXPECT_EQ(RunWith(row.args), 1);
-    EXPECT_EQ(sim::stdout_text(), row.message);
+    EXPECT_EQ(sim::stdout_text(), std::string("Tockwise can't start: ") + row.tooLong +
+                                      " is too long (at most 498 characters)\n");
     EXPECT_EQ(sim::console_title(), "Tockwise");
     EXPECT_EQ(sim::now_us(), 0u);  // no pass was run
     EXPECT_FALSE(sim::file_exists("C:\\Tockwise.log"));
