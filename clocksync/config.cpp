@@ -1,0 +1,99 @@
+#include "clocksync/config.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "clocksync/event_log.h"
+#include "clocksync/state.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/registry.h"
+
+namespace {
+
+constexpr char kSection[] = "Tockwise";
+constexpr char kFlagFileName[] = "Shutdown.flg";
+constexpr char kConfigFileName[] = "Tockwise.ini";
+constexpr char kLogFileName[] = "Tockwise.log";
+constexpr std::size_t kWorkSize = 2048;
+
+// The three file names are equally long, so a directory that fits one path
+// fits them all: 511 characters less the separator and the name.
+constexpr std::size_t kLongestDirectory = kPathSize - 1 - 1 - (sizeof kLogFileName - 1);
+
+// A setting's decimal value as atoi reads it: leading blanks, an optional
+// sign and the digits up to the first other character; 0 without digits.
+int ReadNumber(const char* key, const char* defaultText, const char* configPath) {
+  char work[kWorkSize];
+  platform::get_profile_string(kSection, key, defaultText, work, sizeof work, configPath);
+  return std::atoi(work);
+}
+
+}  // namespace
+
+// A path cut short would name another file: the program refuses to start.
+void RefuseTooLong(const char* what) {
+  char line[160];
+  std::snprintf(line, sizeof line, "Tockwise can't start: %s is too long (at most %u characters)\n",
+                what, static_cast<unsigned>(kLongestDirectory));
+  platform::write_stdout(line, static_cast<std::uint32_t>(std::strlen(line)));
+}
+
+std::int32_t PortIndexOf(int portNumber) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(portNumber) - 1u);
+}
+
+bool BuildFilePath(char* path, std::size_t size, const char* directory, const char* name) {
+  const int length = std::snprintf(path, size, "%s\\%s", directory, name);
+  if (length >= 0 && static_cast<std::size_t>(length) < size) return true;
+  path[0] = '\0';
+  return false;
+}
+
+bool LoadConfiguration() {
+  // Every path is built before anything is deleted, so that a path too long
+  // leaves the previous run's files as they were.
+  char configPath[kPathSize];
+  if (!BuildFilePath(programState.flagPath, kPathSize, programState.installDirectory,
+                     kFlagFileName) ||
+      !BuildFilePath(configPath, sizeof configPath, programState.installDirectory,
+                     kConfigFileName)) {
+    RefuseTooLong("the install directory");
+    return false;
+  }
+  char logDirectory[kPathSize];
+  platform::get_profile_string(kSection, "LogPath", "", logDirectory, sizeof logDirectory,
+                               configPath);
+  const char* directory = logDirectory[0] ? logDirectory : programState.installDirectory;
+  if (!BuildFilePath(programState.logPath, kPathSize, directory, kLogFileName)) {
+    RefuseTooLong("LogPath in Tockwise.ini");
+    return false;
+  }
+
+  platform::delete_file(programState.flagPath);  // a stop request left from before
+  platform::delete_file(programState.logPath);   // every run starts a new log
+  WriteLogLine("Program startup");
+  programState.portIndex = PortIndexOf(ReadNumber("GPSComPort", "1", configPath));
+  programState.baudRate = ReadNumber("GPSBaudRate", "4800", configPath);
+  programState.syncIntervalMinutes = ReadNumber("GPSTSyncInterval", "60", configPath);
+  return true;
+}
+
+void LookUpInstallPath() {
+  platform::Handle key = platform::kNullHandle;
+  if (platform::reg_open_key(platform::kHkeyLocalMachine, "SOFTWARE\\Marlwick", 0,
+                             platform::kKeyQueryValue, key) != platform::kErrorSuccess) {
+    return;
+  }
+  std::uint32_t size = kPathSize;
+  const long result = platform::reg_get_value(key, "Tockwise", "InstallPath", platform::kRrfRtRegSz,
+                                              programState.installDirectory, size);
+  // A value of another type or too long for the buffer counts as missing;
+  // whatever part of it the call left in the buffer is wiped.
+  if (result != platform::kErrorSuccess) {
+    std::memset(programState.installDirectory, 0, sizeof programState.installDirectory);
+  }
+  platform::reg_close_key(key);
+}

@@ -1,0 +1,114 @@
+// What the configuration relies on from profile-file reading, on both faces.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/files.h"
+
+namespace {
+
+using namespace platform;
+
+constexpr char kName[] = "contract_profile.ini";
+constexpr char kMissingName[] = "contract_no_such_profile.ini";
+
+// One file for every row: the real reader may keep a file it has read in a
+// cache, so it is written once and never changed.
+constexpr char kProfile[] =
+    "; settings for the profile rows\r\n"
+    "[Tockwise]\r\n"
+    "LogPath=\r\n"
+    "GPSComPort=12\r\n"
+    "GPSBaudRate=9600 bd\r\n"
+    "; GPSTSyncInterval=5\r\n"
+    "[MixedCase]\r\n"
+    "KeyName=value\r\n"
+    "[Blanks]\r\n"
+    "   spaced key   =   spaced value   \r\n"
+    "tabbed\t=\ttabbed value\t\r\n"
+    "[Quotes]\r\n"
+    "quoted=\"C:\\Program Files\\Tockwise\"\r\n"
+    "blanks inside = \" a b \" \r\n"
+    "[Duplicates]\r\n"
+    "twice=first\r\n"
+    "twice=second\r\n"
+    "[Long]\r\n"
+    "digits=0123456789\r\n"
+    "[Last]\r\n"
+    "unterminated=end";
+
+std::string PathInCurrentDirectory(const char* name) {
+  char dir[512];
+  const std::uint32_t length = get_current_directory(sizeof dir, dir);
+  if (length == 0 || length >= sizeof dir) return name;
+  return std::string(dir) + (dir[length - 1] == '\\' ? "" : "\\") + name;
+}
+
+class ContractProfile : public testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = PathInCurrentDirectory(kName);
+    Handle file = create_file(path_.c_str(), kGenericWrite, 0, kCreateAlways, kFileAttributeNormal);
+    ASSERT_NE(file, kInvalidHandle);
+    std::uint32_t written = 0;
+    const auto length = static_cast<std::uint32_t>(std::strlen(kProfile));
+    EXPECT_TRUE(write_file(file, kProfile, length, written));
+    EXPECT_EQ(written, length);
+    close_handle(file);
+  }
+  void TearDown() override { delete_file(path_.c_str()); }
+  std::string path_;
+};
+
+TEST_F(ContractProfile, ReadsValuesAsTheConfigurationNeedsThem) {
+  struct Row {
+    const char* name;
+    const char* section;
+    const char* key;
+    const char* defaultText;
+    std::uint32_t size;
+    const char* expected;
+  } rows[] = {
+      {"plain value", "Tockwise", "GPSComPort", "1", 2048, "12"},
+      {"words after the number stay", "Tockwise", "GPSBaudRate", "4800", 2048, "9600 bd"},
+      {"empty value is empty, not the default", "Tockwise", "LogPath", "dflt", 512, ""},
+      {"commented-out key is missing", "Tockwise", "GPSTSyncInterval", "60", 2048, "60"},
+      {"section name in another case", "MIXEDCASE", "KeyName", "dflt", 64, "value"},
+      {"key name in another case", "MixedCase", "keyname", "dflt", 64, "value"},
+      {"blanks around key and value", "Blanks", "spaced key", "dflt", 64, "spaced value"},
+      {"tabs around key and value", "Blanks", "tabbed", "dflt", 64, "tabbed value"},
+      {"quotation marks removed", "Quotes", "quoted", "dflt", 64, "C:\\Program Files\\Tockwise"},
+      {"blanks inside quotation marks kept", "Quotes", "blanks inside", "dflt", 64, " a b "},
+      {"first of two equal keys", "Duplicates", "twice", "dflt", 64, "first"},
+      {"missing key", "Tockwise", "NoSuchKey", "4800", 64, "4800"},
+      {"missing section", "NoSuchSection", "GPSComPort", "1", 64, "1"},
+      {"value that fits exactly", "Long", "digits", "dflt", 11, "0123456789"},
+      {"value cut to size - 1", "Long", "digits", "dflt", 5, "0123"},
+      {"default cut to size - 1", "Long", "NoSuchKey", "defaulttext", 4, "def"},
+      {"default loses trailing blanks", "Long", "NoSuchKey", "abc  ", 64, "abc"},
+      {"last line without line end", "Last", "unterminated", "dflt", 64, "end"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    char buffer[2049];
+    std::memset(buffer, '#', sizeof buffer);
+    const std::uint32_t count =
+        get_profile_string(row.section, row.key, row.defaultText, buffer, row.size, path_.c_str());
+    EXPECT_STREQ(buffer, row.expected);
+    EXPECT_EQ(count, std::strlen(row.expected));
+    EXPECT_EQ(buffer[row.size], '#');  // nothing written past the buffer
+  }
+}
+
+TEST_F(ContractProfile, MissingFileGivesTheDefault) {
+  const std::string missing = PathInCurrentDirectory(kMissingName);
+  delete_file(missing.c_str());
+  char buffer[64];
+  EXPECT_EQ(
+      get_profile_string("Tockwise", "GPSComPort", "1", buffer, sizeof buffer, missing.c_str()),
+      1u);
+  EXPECT_STREQ(buffer, "1");
+}
+
+}  // namespace
