@@ -18,7 +18,7 @@ rem backslash. The backslash is doubled before the closing quotation mark,
 rem which it would otherwise escape.
 reg add "%KEY%" /v InstallPath /t REG_SZ /d "%FOLDER%\" /f >nul 2>&1
 if errorlevel 1 goto :not_admin
-echo InstallPath set to %FOLDER%
+echo InstallPath set to "%FOLDER%"
 
 sc query %SERVICE% >nul 2>&1
 if errorlevel 1 goto :create
