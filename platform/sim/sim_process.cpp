@@ -54,22 +54,22 @@ std::string program_path(const std::string& commandLine) {
 }
 
 // The child's console window: titled when it opens, gone when the child ends.
-void give_child_window(const sim::ChildWindow& spec) {
-  if (!spec.opens) return;
-  auto window = std::make_shared<int>(-1);
-  auto open = [window, spec] {
-    if (*window < 0) *window = sim::open_window(spec.title);
+void give_child_window(const sim::ChildWindow& wanted) {
+  if (!wanted.opens) return;
+  auto shown = std::make_shared<int>(-1);  // the window's number; -2 once the child ended
+  auto open = [shown, wanted] {
+    if (*shown == -1) *shown = sim::open_window(wanted.title);
   };
   const std::uint64_t nowMs = sim::now_us() / 1000;
-  if (spec.opensAtMs <= nowMs) {
+  if (wanted.opensAtMs <= nowMs) {
     open();
   } else {
-    sim::schedule_at_us(spec.opensAtMs * 1000, open);
+    sim::schedule_at_us(wanted.opensAtMs * 1000, open);
   }
-  if (spec.closesAtMs == sim::kNever) return;
-  sim::schedule_at_us(spec.closesAtMs * 1000, [window] {
-    if (*window >= 0) sim::close_window(*window);
-    *window = -2;  // the child has ended: no window opens any more
+  if (wanted.closesAtMs == sim::kNever) return;
+  sim::schedule_at_us(wanted.closesAtMs * 1000, [shown] {
+    if (*shown >= 0) sim::close_window(*shown);
+    *shown = -2;  // the child has ended: no window opens any more
   });
 }
 
