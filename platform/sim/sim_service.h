@@ -1,0 +1,119 @@
+// Test controls of the simulated service manager, processes and windows. The
+// logic never includes this header.
+//
+// The simulated manager runs the service main on the caller's thread: the
+// dispatcher calls it directly and returns when it has returned. Control
+// requests are events on the simulated time base; they reach the handler
+// while the service main sleeps, which is where the real manager's thread
+// would interleave with it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "platform/service.h"
+#include "platform/types.h"
+
+namespace sim {
+
+constexpr std::uint64_t kNever = UINT64_MAX;
+
+// --- service control manager ---
+
+// The dispatcher fails at once, as it does for a process started from a
+// command prompt.
+void set_dispatcher_fails(bool fails);
+int dispatcher_calls();
+// The rows of the last table handed to the dispatcher, up to its null row;
+// false when it had no null row within kMaxServices + 1 rows.
+const std::vector<std::string>& service_table_names();
+bool service_table_terminated();
+
+// Handler registration returns a null handle.
+void set_handler_registration_fails(bool fails);
+// The service names of every registration asked for.
+const std::vector<std::string>& handler_registrations();
+
+// Sends a control code to the registered handler at this simulated time.
+// Codes are passed whatever the service accepts, so that the handler can be
+// tried with any of them.
+void send_control_at_ms(std::uint64_t atMs, std::uint32_t control);
+
+struct ControlDelivery {
+  std::uint64_t atUs;
+  std::uint32_t control;
+  bool delivered;  // false when no handler was registered at the time
+};
+const std::vector<ControlDelivery>& control_deliveries();
+
+// One call of set_service_status with the registered handle.
+struct StatusReport {
+  std::uint64_t atUs;
+  platform::ServiceStatus status;
+};
+const std::vector<StatusReport>& status_reports();
+// Called at each report, to look at the world as the manager receives it.
+void set_status_observer(std::function<void(const StatusReport&)> observer);
+// Calls of set_service_status with any other handle (they fail).
+int reports_with_bad_handle();
+
+// When the service main returned (kNever while it has not).
+std::uint64_t service_main_returned_us();
+
+// --- processes ---
+
+struct ProcessLaunch {
+  std::uint64_t atUs;
+  bool applicationNameNull;
+  std::string commandLine;
+  std::string programPath;  // the application name, or the command line's first token
+  bool inheritHandles;
+  std::uint32_t creationFlags;
+  bool startupInfoFromCaller;  // bytes exactly as get_startup_info gave them
+  platform::Handle process;    // kNullHandle when creation failed
+  platform::Handle thread;
+};
+// Every create_process call, failed ones included. A launch fails when the
+// program file (the application name, or else the command line's first
+// token, in quotation marks or up to the first blank) is missing from the simulated file system, or
+// while the failure switch is set.
+const std::vector<ProcessLaunch>& process_launches();
+void set_create_process_fails(bool fails);
+// Called at each launch, before create_process returns, to look at the world
+// as the child finds it.
+void set_launch_observer(std::function<void(const ProcessLaunch&)> observer);
+int startup_info_requests();
+// Whether a process or thread handle of a created child is still open.
+bool process_handle_open(platform::Handle handle);
+
+// The console window of each child started from now on: it gets its title at
+// opensAtMs (at once when that has passed) and goes, with its child, at
+// closesAtMs. By default every child opens a window titled "Tockwise" at once
+// and keeps it.
+struct ChildWindow {
+  bool opens = true;
+  std::string title = "Tockwise";
+  std::uint64_t opensAtMs = 0;
+  std::uint64_t closesAtMs = kNever;
+};
+void set_child_window(const ChildWindow& window);
+
+// --- windows ---
+
+// Opens a top-level window with this title; returns its number.
+int open_window(const std::string& title, const std::string& className = "ConsoleWindowClass");
+void close_window(int window);
+
+struct WindowLookup {
+  std::uint64_t atUs;
+  bool classNull;
+  std::string className;
+  std::string title;
+  bool found;
+};
+const std::vector<WindowLookup>& window_lookups();
+
+}  // namespace sim

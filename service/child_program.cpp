@@ -1,0 +1,92 @@
+// Launching Tockwise in service mode.
+#include <cstring>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "service/service.h"
+
+namespace {
+
+constexpr std::size_t kValueSize = 512;        // the InstallPath value with its zero
+constexpr std::size_t kCommandLineSize = 512;  // the child's command line with its zero
+const char kFlagFileName[] = "Shutdown.flg";
+const char kProgramFileName[] = "Tockwise.exe";
+
+// InstallPath under HKLM\SOFTWARE\Marlwick\Tockwise. False when the key or
+// value is missing, is no string, is empty or does not fit the buffer.
+bool ReadInstallPath(char (&value)[kValueSize]) {
+  platform::Handle key = platform::kNullHandle;
+  if (platform::reg_open_key(platform::kHkeyLocalMachine, "SOFTWARE\\Marlwick", 0,
+                             platform::kKeyQueryValue, key) != platform::kErrorSuccess) {
+    return false;
+  }
+  std::uint32_t size = sizeof value;
+  const long result =
+      platform::reg_get_value(key, "Tockwise", "InstallPath", platform::kRrfRtRegSz, value, size);
+  platform::reg_close_key(key);
+  // RegGetValueA terminates the strings it returns; looking for the zero
+  // keeps every later strlen inside the buffer all the same.
+  return result == platform::kErrorSuccess && size <= sizeof value &&
+         std::memchr(value, '\0', size) != nullptr && value[0] != '\0';
+}
+
+// Appends text behind what the buffer holds; false, leaving the buffer as it
+// was, when it does not fit with its terminating zero.
+bool AppendText(char* buffer, std::size_t size, const char* text) {
+  const std::size_t used = std::strlen(buffer);
+  const std::size_t length = std::strlen(text);
+  if (used + length + 1 > size) return false;
+  std::memcpy(buffer + used, text, length + 1);
+  return true;
+}
+
+// The directory and the file name with nothing between: the value ends in a
+// backslash.
+bool BuildFlagPath(const char* directory, char (&flagPath)[kMaxPath]) {
+  flagPath[0] = '\0';
+  return AppendText(flagPath, sizeof flagPath, directory) &&
+         AppendText(flagPath, sizeof flagPath, kFlagFileName);
+}
+
+// The program's path in quotation marks, so that a blank in the directory
+// neither splits it nor hides the "@" from the child.
+bool BuildCommandLine(const char* directory, char (&commandLine)[kCommandLineSize]) {
+  commandLine[0] = '\0';
+  return AppendText(commandLine, sizeof commandLine, "\"") &&
+         AppendText(commandLine, sizeof commandLine, directory) &&
+         AppendText(commandLine, sizeof commandLine, kProgramFileName) &&
+         AppendText(commandLine, sizeof commandLine, "\" @");
+}
+
+bool LaunchChild(char* commandLine) {
+  platform::StartupInfo startupInfo;
+  platform::get_startup_info(startupInfo);
+  platform::ProcessInformation child{};
+  if (!platform::create_process(nullptr, commandLine, false, platform::kNormalPriorityClass,
+                                startupInfo, child)) {
+    return false;
+  }
+  // The service keeps no hold on its child: the flag file is its only way
+  // to address it.
+  platform::close_handle(child.hProcess);
+  platform::close_handle(child.hThread);
+  return true;
+}
+
+}  // namespace
+
+int StartChildProgram() {
+  char installPath[kValueSize] = {};
+  char flagPath[kMaxPath] = {};
+  char commandLine[kCommandLineSize] = {};
+  // Nothing is deleted or started unless the value was read whole and both
+  // texts built from it fit.
+  if (!ReadInstallPath(installPath) || !BuildFlagPath(installPath, flagPath) ||
+      !BuildCommandLine(installPath, commandLine)) {
+    return -1;
+  }
+  std::memcpy(serviceState.flagPath, flagPath, sizeof flagPath);
+  platform::delete_file(serviceState.flagPath);
+  return LaunchChild(commandLine) ? 0 : -1;
+}

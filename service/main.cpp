@@ -1,0 +1,6 @@
+// SvcTockwise: the Tockwise service.
+#include "service/service.h"
+
+int main() {
+  return RunServiceProgram();
+}

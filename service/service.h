@@ -1,0 +1,39 @@
+// SvcTockwise: keeps Tockwise running in service mode while the service runs,
+// watches its console window and asks it to stop through the flag file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/service.h"
+#include "platform/types.h"
+
+constexpr std::size_t kMaxPath = 260;  // the flag path: at most 259 characters
+
+// The process-wide state, shared by the service main's thread and the thread
+// on which control requests arrive. The status record is changed and reported
+// only under the service's status lock. The flag path is written before the
+// service reports that it runs, and the manager sends stop and shutdown
+// requests only after that report.
+struct ServiceState {
+  platform::Handle statusHandle = platform::kNullHandle;
+  platform::ServiceStatus status = {};
+  char flagPath[kMaxPath] = {};
+};
+
+// Constant-initialised: all zero before the entry runs.
+extern ServiceState serviceState;
+
+// The program entry: runs the service dispatcher; 0 in every case.
+int RunServiceProgram();
+
+// The service main: registers the handler, starts the child and watches its
+// window until the service stops.
+void ServiceMain(std::uint32_t argc, char** argv);
+
+// The plain control handler.
+void ServiceControlHandler(std::uint32_t control);
+
+// Reads the install directory, deletes the flag file and starts Tockwise with
+// the single argument "@": 0 when the child was created, -1 when not.
+int StartChildProgram();
