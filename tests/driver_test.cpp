@@ -257,8 +257,8 @@ TEST(RunTockwise, KeepsTheReceiverLinkGoing) {
     // The port is left open at shutdown; the system closes it with the process.
     EXPECT_EQ(programState.portHandle != platform::kInvalidHandle, row.openAtEnd);
     if (row.opens > 0) {
-      EXPECT_EQ(sim::serial_opens(1), row.opens);
-      EXPECT_EQ(sim::serial_port_is_open(1), row.openAtEnd);
+      EXPECT_EQ(sim::serial_port(1).opens, row.opens);
+      EXPECT_EQ(sim::serial_port(1).isOpen, row.openAtEnd);
     }
     EXPECT_EQ(LogLines(), "Program startup|Program shutdown|");
   }
