@@ -154,6 +154,24 @@ Step UndeletableFlag() {
             sim::set_read_only(kFlag, true);
           }};
 }
+// The first test of a pass finds the file; before the second, it is gone.
+Step FlagGoneAfterFirstTest(std::uint64_t atMs) {
+  return {atMs, [] {
+            sim::write_whole_file(kFlag, "");
+            sim::on_file_closed(kFlag, [] { platform::delete_file(kFlag); });
+          }};
+}
+// The first test finds the file; at the second its creator holds it open.
+Step FlagHeldAtSecondTest(std::uint64_t atMs) {
+  return {atMs, [] {
+            sim::write_whole_file(kFlag, "");
+            sim::on_file_closed(kFlag, [] {
+              heldFlag =
+                  platform::create_file(kFlag, platform::kGenericWrite, 0, platform::kOpenExisting,
+                                        platform::kFileAttributeNormal);
+            });
+          }};
+}
 Step NoConsole() {
   return {0, [] { sim::set_std_input_is_console(false); }};
 }
@@ -190,6 +208,16 @@ TEST(RunTockwise, StopsOnQOrTheFlagFileAndOnNothingElse) {
        1,
        true},
       {"flag file that could not be deleted at start", {UndeletableFlag()}, 100, 1, true},
+      {"flag file found, then gone at the second test",
+       {FlagGoneAfterFirstTest(250), Key(650, 0x51, 'q')},
+       800,
+       2,
+       false},
+      {"flag file found, then held at the second test: stops at the next pass",
+       {FlagHeldAtSecondTest(250), ReleaseFlag(350)},
+       400,
+       2,
+       true},
       {"no console: the flag file still stops it", {NoConsole(), CreateFlag(250)}, 300, 1, true},
   };
   for (const Row& row : rows) {

@@ -67,6 +67,8 @@ void set_read_only(const std::string& path, bool readOnly);
 // platform::close_handle.
 platform::Handle open_as_other_process(const std::string& path, std::uint32_t access,
                                        std::uint32_t shareMode);
+// Runs fn once, the next time a handle to the file is closed.
+void on_file_closed(const std::string& path, std::function<void()> fn);
 void set_current_directory(const std::string& path);
 int open_handle_count();
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -33,6 +34,7 @@ struct FileSystem {
   std::set<std::string> directories;
   std::map<std::string, FileObject> files;
   std::map<int, OpenFile> open;
+  std::map<std::string, std::function<void()>> closeHooks;
   int nextObject = 1;
   sim::internal::DeviceOpen deviceOpen = nullptr;
   sim::internal::DeviceRead deviceRead = nullptr;
@@ -74,11 +76,20 @@ bool directory_exists(const std::string& normalized) {
   return normalized.size() == 2 || fs().directories.count(normalized) != 0;
 }
 
+// "\\.\anything", or "COM" and a number (a minus sign allowed, as a bad
+// port setting gives): the names Windows opens as devices.
 bool is_device_name(const char* path) {
-  return std::strncmp(path, "\\\\.\\", 4) == 0 ||
-         (std::strlen(path) > 3 && std::toupper(static_cast<unsigned char>(path[0])) == 'C' &&
-          std::toupper(static_cast<unsigned char>(path[1])) == 'O' &&
-          std::toupper(static_cast<unsigned char>(path[2])) == 'M');
+  if (std::strncmp(path, "\\\\.\\", 4) == 0) return true;
+  if (std::strlen(path) < 4) return false;
+  for (int i = 0; i < 3; ++i) {
+    if (std::toupper(static_cast<unsigned char>(path[i])) != "COM"[i]) return false;
+  }
+  const char* digits = path[3] == '-' ? path + 4 : path + 3;
+  if (*digits == '\0') return false;
+  for (const char* p = digits; *p != '\0'; ++p) {
+    if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+  }
+  return true;
 }
 
 bool sharing_allows(const OpenFile& other, std::uint32_t access, std::uint32_t share) {
@@ -98,7 +109,17 @@ bool open_elsewhere(const std::string& path) {
 }
 
 bool close_file(int object) {
-  return fs().open.erase(object) == 1;
+  auto it = fs().open.find(object);
+  if (it == fs().open.end()) return false;
+  const std::string path = it->second.path;
+  fs().open.erase(it);
+  auto hook = fs().closeHooks.find(path);
+  if (hook != fs().closeHooks.end()) {
+    std::function<void()> fn = std::move(hook->second);
+    fs().closeHooks.erase(hook);
+    fn();
+  }
+  return true;
 }
 
 void reset_files() {
@@ -144,6 +165,10 @@ void set_read_only(const std::string& path, bool readOnly) {
 platform::Handle open_as_other_process(const std::string& path, std::uint32_t access,
                                        std::uint32_t shareMode) {
   return platform::create_file(path.c_str(), access, shareMode, platform::kOpenExisting, 0);
+}
+
+void on_file_closed(const std::string& path, std::function<void()> fn) {
+  fs().closeHooks[normalize(path)] = std::move(fn);
 }
 
 void set_current_directory(const std::string& path) {
