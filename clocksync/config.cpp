@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "clocksync/event_log.h"
+#include "clocksync/receiver_settings.h"
 #include "clocksync/state.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -78,6 +79,7 @@ bool LoadConfiguration() {
   programState.portIndex = PortIndexOf(ReadNumber("GPSComPort", "1", configPath));
   programState.baudRate = ReadNumber("GPSBaudRate", "4800", configPath);
   programState.syncIntervalMinutes = ReadNumber("GPSTSyncInterval", "60", configPath);
+  LoadReceiverSettings(configPath);
   return true;
 }
 

@@ -19,7 +19,8 @@ std::int32_t PortIndexOf(int portNumber);
 
 // Sets flagPath and logPath from programState.installDirectory and the
 // LogPath setting, removes the flag file and the old log, writes "Program
-// startup" and reads the port, the baud rate and the sync interval. When a
+// startup" and reads the port, the baud rate, the sync interval and the
+// receiver settings (a bad one is named on the console). When a
 // path does not fit its buffer it prints a one-line error naming it, changes
 // nothing on disk and returns false.
 bool LoadConfiguration();

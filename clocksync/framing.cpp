@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "clocksync/gga_sync.h"
+#include "clocksync/receiver_settings.h"
 
 // Stale sentences. The main loop reads between sleeps of 100 ms, so at a high
 // line rate the driver's queue holds a backlog and a line read now may have
@@ -20,7 +21,8 @@
 // A line feed numbered i arrived after the newest probe with B < i, so its
 // age is below now - t. A line is fresh when such a probe exists and
 // now - t <= 200 ms (the rule is 250 ms; GetTickCount moves in steps of 10 to
-// 16 ms); only a fresh GPGGA text is handed on. Without a count of queued
+// 16 ms); only a fresh text holding a selected GGA address ("GPGGA" unless
+// GPSTalkers says otherwise) is handed on. Without a count of queued
 // bytes only the empty reads give probes.
 // Catch-up: after a line the call reads the next one too, within the same
 // budget, while bytes that were queued on entry are unread, while more is
@@ -120,7 +122,7 @@ LineEnd FinishLine(Call& call, char (&line)[kLineSize], std::size_t count, bool 
   if (count > kSentenceMax) count = kSentenceMax;
   line[count] = '\0';
   if (!LineIsFresh(call.arrivals, call.arrivals.bytesRead, Now(call))) return LineEnd::kStale;
-  if (std::strstr(line, "GPGGA") != nullptr) call.source.handOver(call.source.context, line);
+  if (HoldsSelectedGga(line)) call.source.handOver(call.source.context, line);
   return LineEnd::kFresh;
 }
 

@@ -42,7 +42,7 @@ void ResetArrivals(ArrivalRecord& record);
 void NoteQuietLine(ArrivalRecord& record, std::uint32_t tick);
 
 // Reads one line within a budget of 3000 ms and hands its text to the target
-// when it is fresh and holds "GPGGA"; goes on with the next line within the
-// same budget while the link lags behind the receiver. False only when a read
-// failed.
+// when it is fresh and holds a selected GGA address (see HoldsSelectedGga);
+// goes on with the next line within the same budget while the link lags
+// behind the receiver. False only when a read failed.
 bool FrameSentences(const ByteSource& source, ArrivalRecord& arrivals);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "clocksync/event_log.h"
+#include "clocksync/receiver_settings.h"
 #include "clocksync/state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -16,6 +17,7 @@ constexpr std::size_t kFieldSize = 256;   // a field of at most 255 characters
 constexpr std::size_t kTimeFieldMin = 6;  // hhmmss
 constexpr std::size_t kMessageSize = 64 + kSentenceMax;
 constexpr std::int64_t kUnitsPerSecond = 10000000;  // FILETIME counts 100 ns
+constexpr std::int64_t kUnitsPerMs = kUnitsPerSecond / 1000;
 constexpr std::int64_t kUnitsPerDay = 86400 * kUnitsPerSecond;
 constexpr std::int64_t kHalfDay = kUnitsPerDay / 2;
 
@@ -76,9 +78,11 @@ bool SplitTime(const Field& timeField, char (&pieces)[3][3]) {
 }
 
 // The new clock value: the sentence's time of day on the date that puts it
-// nearest the PC clock (yesterday, today or tomorrow), plus one second. The
-// date comes from the PC clock, so a sentence just across midnight from it
-// belongs to the neighbouring day, not to a time almost a day away.
+// nearest the PC clock (yesterday, today or tomorrow), plus the receiver's
+// delay (GPSTimeOffsetMs, one second unless set). The date comes from the PC
+// clock, so a sentence just across midnight from it belongs to the
+// neighbouring day, not to a time almost a day away; the delay then carries
+// into the next second, day or year, or borrows back, as it must.
 bool NewClockValue(const char (&pieces)[3][3], platform::SystemTime& value) {
   platform::SystemTime now{};
   platform::get_system_time(now);
@@ -97,7 +101,7 @@ bool NewClockValue(const char (&pieces)[3][3], platform::SystemTime& value) {
   const std::int64_t distance = units - ToUnits(nowTime);
   if (distance > kHalfDay) units -= kUnitsPerDay;
   if (distance < -kHalfDay) units += kUnitsPerDay;
-  units += kUnitsPerSecond;
+  units += receiverSettings.timeOffsetMs * kUnitsPerMs;
   return platform::file_time_to_system_time(FromUnits(units), value);
 }
 
@@ -127,7 +131,7 @@ void SyncClockFromGga(const char* text) {
   Field timeField;
   Field fixField;
   if (!CopyField(text, 1, timeField) || !CopyField(text, 6, fixField)) return;
-  if (std::strcmp(fixField, "1") != 0) return;
+  if (!FixQualityAccepted(fixField)) return;
   if (!IntervalHasPassed()) return;
 
   char pieces[3][3];

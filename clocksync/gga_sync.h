@@ -10,7 +10,9 @@ constexpr std::size_t kSentenceMax = 1022;
 // digits of the XOR of every character before it.
 bool NmeaChecksumOk(const char* text);
 
-// Checks one GGA sentence text (without "$" and line end) and, when it passes,
-// sets the clock to its time of day plus one second, prints the setting
-// message and logs it. A sentence that fails a check leaves no trace.
+// Checks one GGA sentence text (without "$" and line end) and, when it passes
+// (fix quality accepted, "1" by default), sets the clock to its time of day
+// plus the receiver's delay (one second by default), prints the setting
+// message with the sentence's own time and logs it. A sentence that fails a
+// check leaves no trace.
 void SyncClockFromGga(const char* text);

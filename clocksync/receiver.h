@@ -7,8 +7,9 @@
 // handle, or kInvalidHandle, in programState.portHandle.
 void OpenReceiverPort();
 
-// Reads one line within 3000 ms and hands a GPGGA text to SyncClockFromGga.
-// False only when a read from the port failed.
+// Reads one line within 3000 ms and hands a text holding a selected GGA
+// address ("GPGGA" by default) to SyncClockFromGga. False only when a read
+// from the port failed.
 bool ReadSentence();
 
 // The link's share of one pass of the main loop: open the port when it is

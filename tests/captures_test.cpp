@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "clocksync/config.h"
 #include "clocksync/framing.h"
 #include "clocksync/state.h"
 #include "platform/sim/sim.h"
@@ -127,6 +128,111 @@ TEST(Captures, ReplayedThroughThePort) {
       EXPECT_EQ(TimeField(set.back()), capture.lastTime);
       EXPECT_EQ(sim::serial_port(1).bytesLost, 0u);
     }
+  }
+}
+
+// A run as the program makes it: Tockwise.ini in C:\\Tockwise, read by
+// LoadConfiguration (COM1, the capture's line rate, every good sentence
+// sets the clock, and the keys given), then the capture through the port.
+struct IniRun {
+  std::vector<std::string> set;  // the setting texts
+  std::string console;
+  std::string log;
+  int successes;
+};
+
+IniRun ReplayWithIni(const Capture& capture, const std::string& keys, bool paced) {
+  sim::reset();
+  test::ResetProgramState();
+  sim::set_utc(test::Time(2024, 3, 5, 7, 5, 9, 4));
+  std::snprintf(programState.installDirectory, sizeof programState.installDirectory,
+                "C:\\Tockwise");
+  sim::make_directory("C:\\Tockwise");
+  sim::write_whole_file("C:\\Tockwise\\Tockwise.ini", "[Tockwise]\r\nGPSComPort=1\r\nGPSBaudRate=" +
+                                                          std::to_string(capture.baud) +
+                                                          "\r\nGPSTSyncInterval=0\r\n" + keys);
+  if (!LoadConfiguration()) return IniRun{};
+  sim::add_serial_port(1);
+  const std::uint64_t byteUs = paced ? sim::byte_time_us(capture.baud) : 0;
+  const std::uint64_t endUs = replay::FeedEpochs(
+      1, replay::Epochs(replay::ReadCapture(capture.file)), 1000, capture.stepMs, byteUs);
+  replay::RunPasses(endUs + 4000000);
+  return IniRun{replay::SettingTexts(), sim::stdout_text(),
+                sim::read_whole_file(programState.logPath), sim::set_time_successes()};
+}
+
+// A file without the new keys, or with them at their defaults, sets the
+// clock from exactly the sentences it did before (the figures above), and
+// the two runs print and log the very same bytes.
+TEST(Captures, DefaultIniGivesTheSettingsOfBefore) {
+  const std::string defaults = "GPSTalkers=GP\r\nGPSFixQualities=1\r\nGPSTimeOffsetMs=1000\r\n";
+  for (const Capture& capture : kCaptures) {
+    for (bool paced : {true, false}) {
+      SCOPED_TRACE(std::string(capture.file) + (paced ? " paced" : " at once"));
+      const IniRun without = ReplayWithIni(capture, "", paced);
+      ASSERT_EQ(static_cast<int>(without.set.size()), capture.settings);
+      EXPECT_EQ(without.successes, capture.settings);
+      EXPECT_EQ(replay::Fingerprint(without.set), capture.settingsPrint);
+      const IniRun atDefaults = ReplayWithIni(capture, defaults, paced);
+      EXPECT_EQ(atDefaults.console, without.console);
+      EXPECT_EQ(atDefaults.log, without.log);
+      EXPECT_EQ(atDefaults.successes, capture.settings);
+    }
+  }
+}
+
+// The same count worked out from the capture bytes as above, with the
+// selected talkers' GGA texts and the listed fix qualities.
+struct ModernCapture {
+  const char* file;
+  const char* keys;
+  int settings;
+  const char* firstTime;
+  const char* lastTime;
+  std::uint32_t settingsPrint;
+};
+
+const ModernCapture kModernCaptures[] = {
+    // GNGGA only: nothing without the key.
+    {"neo-m8n.nmea", "GPSTalkers=GP,GN,GL\r\n", 23, "171926.00", "171948.00", 0x7FF3978Fu},
+    // GPGGA says no fix while GNGGA (6) and GLGGA (1) have one.
+    {"ch-4711.nmea", "GPSTalkers=GP,GN,GL\r\n", 7, "135651.997", "135657.997", 0x83FC8D8Eu},
+    // A GPGGA and a GLGGA of the same time in every epoch: both set.
+    {"sirfstarv-nmea.nmea", "GPSTalkers=GP,GN,GL\r\n", 118, "020935.000", "021033.000",
+     0x9DF41164u},
+    // Ten a second, every one a differential fix.
+    {"rst39.nmea", "GPSFixQualities=1,2\r\n", 40, "204132.10", "204136.00", 0xBF44F5ACu},
+    {"rst39.nmea", "GPSFixQualities=2\r\n", 40, "204132.10", "204136.00", 0xBF44F5ACu},
+    // Only the talkers listed count: GN alone leaves ch-4711's GLGGA out, and
+    // rst39 sends nothing but GPGGA.
+    {"ch-4711.nmea", "GPSTalkers=GN\r\n", 6, "135651.997", "135657.997", 0xEBCD0FCFu},
+    {"rst39.nmea", "GPSTalkers=GN\r\nGPSFixQualities=1,2\r\n", 0, "", "", 0x811C9DC5u},
+};
+
+const Capture& CaptureNamed(const char* file) {
+  for (const Capture& capture : kCaptures) {
+    if (std::string(capture.file) == file) return capture;
+  }
+  return kCaptures[0];
+}
+
+// Each epoch at the line's pace, as the receiver sent it. (Delivered all at
+// once, sirfstarv's second GGA of an epoch would come in the same
+// millisecond as the first and be held back by the interval.)
+TEST(Captures, NewKeysLetOtherReceiversSetTheClock) {
+  for (const ModernCapture& modern : kModernCaptures) {
+    SCOPED_TRACE(std::string(modern.file) + " with " + modern.keys);
+    const Capture& capture = CaptureNamed(modern.file);
+    ASSERT_EQ(std::string(capture.file), modern.file);
+    const IniRun run = ReplayWithIni(capture, modern.keys, true);
+    EXPECT_EQ(run.console.find("Tockwise.ini:"), std::string::npos);  // no key refused
+    ASSERT_EQ(static_cast<int>(run.set.size()), modern.settings);
+    EXPECT_EQ(run.successes, modern.settings);
+    EXPECT_EQ(replay::Fingerprint(run.set), modern.settingsPrint);
+    if (run.set.empty()) continue;
+    EXPECT_EQ(TimeField(run.set.front()), modern.firstTime);
+    EXPECT_EQ(TimeField(run.set.back()), modern.lastTime);
+    EXPECT_EQ(sim::serial_port(1).bytesLost, 0u);
   }
 }
 

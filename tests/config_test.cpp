@@ -60,6 +60,9 @@ TEST_F(ConfigTest, ReadsTheNumbersAsAtoiDoesWithoutRangeChecks) {
       {"negative interval", "GPSTSyncInterval=-5\r\n", 0, 4800, -5},
       {"interval with a fraction", "GPSTSyncInterval=1.5\r\n", 0, 4800, 1},
       {"all three", "GPSTSyncInterval=15\r\nGPSBaudRate=38400\r\nGPSComPort=4\r\n", 3, 38400, 15},
+      {"among the receiver keys, one of them bad",
+       "GPSTalkers=GN\r\nGPSComPort=4\r\nGPSTimeOffsetMs=soon\r\nGPSTSyncInterval=15\r\n", 3, 4800,
+       15},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "clocksync/receiver_settings.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/serial.h"
@@ -115,6 +116,41 @@ TEST_F(FramingOverPort, TextsHandedOnFromLinesOfEveryShape) {
     Arrange(0);
     FeedAll({{0, row.bytes, sim::byte_time_us(row.baud)}});
     for (int i = 0; i < row.calls; ++i) EXPECT_TRUE(Frame());
+    EXPECT_EQ(handed_, row.handed);
+  }
+}
+
+// GPSTalkers picks the GGA addresses handed on; the test stays a plain
+// substring search, so with the default it is the "GPGGA" search of old.
+TEST_F(FramingOverPort, SelectedTalkersAreHandedOn) {
+  const std::string gp = WithChecksum("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,,M,,M,,");
+  const std::string gn = WithChecksum("GNGGA,123519,4807.038,N,01131.000,E,1,08,0.9,,M,,M,,");
+  const std::string gl = WithChecksum("GLGGA,123519,4807.038,N,01131.000,E,1,08,0.9,,M,,M,,");
+  const std::string ga = WithChecksum("GAGGA,123519,4807.038,N,01131.000,E,1,08,0.9,,M,,M,,");
+  const std::string gpTxt = WithChecksum("GPTXT,01,01,02,GPGGA");
+  const std::string gnTxt = WithChecksum("GPTXT,01,01,02,GNGGA");
+  const std::string spliced = "GPGGA,030130$" + WithChecksum("GPGLL,4916.45,N,12311.12,W");
+  const std::string gnRmc = WithChecksum("GNRMC,123519,A,4807.038,N,01131.000,E,,,050324,,");
+  const std::string all = "$" + gp + "\r\n$" + gn + "\r\n$" + gl + "\r\n$" + ga + "\r\n$" + gpTxt +
+                          "\r\n$" + gnTxt + "\r\n$" + spliced + "\r\n$" + gnRmc + "\r\n";
+  struct Row {
+    const char* name;
+    const char* talkers;
+    std::vector<std::string> handed;
+  } rows[] = {
+      {"default: GPGGA anywhere in a line, nothing else", "GP", {gp, gpTxt, spliced}},
+      {"GN only", "GN", {gn, gnTxt}},
+      {"GP and GN", "GP,GN", {gp, gn, gpTxt, gnTxt, spliced}},
+      {"GP, GN and GL", "GP,GN,GL", {gp, gn, gl, gpTxt, gnTxt, spliced}},
+      {"GA, given in lower case", "ga", {ga}},
+      {"a talker that never comes", "BD", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Arrange(0);
+    ASSERT_TRUE(ParseTalkers(row.talkers, receiverSettings));
+    FeedAll({{0, all, 0}});  // all queued at once: one call reads them all
+    EXPECT_TRUE(Frame());
     EXPECT_EQ(handed_, row.handed);
   }
 }
