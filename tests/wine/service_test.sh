@@ -1,0 +1,265 @@
+#!/usr/bin/env bash
+# SvcTockwise under Wine's service manager, installed from the release zip as a
+# user installs it: unpacked into "C:\Program Files\Tockwise" (a blank in the
+# path), install.cmd run with Wine's cmd, the receiver live on COM1. Then stop,
+# a child that ends by itself, a missing InstallPath, a start from a command
+# prompt, install.cmd run again, and uninstall.cmd.
+# Wine runs services headless, but a console program started by a service
+# still gets a console window there, which the service looks for by its title.
+# Wine never sends SERVICE_CONTROL_SHUTDOWN; the native tests cover that.
+source "$(dirname "$0")/lib.sh"
+build=$1
+sim=$SANDBOX_REPO/tools/gps_receiver_sim
+win_dir='C:\Program Files\Tockwise'
+child_exe="$win_dir\\Tockwise.exe"
+service_exe="$win_dir\\SvcTockwise.exe"
+key='HKLM\SOFTWARE\Marlwick\Tockwise'
+readonly RUNNING='4 0' STOPPED='1 0' STOPPED_FAILED='1 4294967295'
+dir=$(unix_path_of "$win_dir")
+log=$dir/Tockwise.log
+flag=$dir/Shutdown.flg
+# Nothing below may depend on the folder install.cmd is started from.
+elsewhere=$SANDBOX_RUN/elsewhere
+mkdir -p "$elsewhere" && cd "$elsewhere" || exit 1
+
+# "STATE EXITCODE" as sc reports them, e.g. "4 0"; Wine prints the exit code
+# 0xFFFFFFFF as "4294967295  (0xffffffff)", Windows as "-1"; both become
+# 4294967295. Prints nothing when the service does not exist.
+service_status() {
+  wine sc query SvcTockwise </dev/null 2>/dev/null | tr -d '\r' |
+    awk '$1 == "STATE" { state = $3 }
+         $1 == "WIN32_EXIT_CODE" { code = ($3 == "-1") ? "4294967295" : $3 }
+         END { if (state != "") print state, code }'
+}
+service_is() { [[ $(service_status) == "$1" ]]; }
+
+# A Wine process shows its Windows program path as argv[0] and its arguments
+# as the next entries (empty entries pad the title area).
+argv_of() { { tr '\0' '\n' <"/proc/$1/cmdline"; } 2>/dev/null | sed '/^$/d'; }
+pids_of() {  # WINDOWS-PROGRAM-PATH
+  local entry
+  for entry in /proc/[0-9]*; do
+    [[ $(argv_of "${entry#/proc/}" | head -n 1) == "$1" ]] && echo "${entry#/proc/}"
+  done
+}
+children() { pids_of "$child_exe"; }
+child_count() { children | wc -l; }
+services() { pids_of "$service_exe"; }
+
+syncs() {
+  local n
+  n=$(grep -c 'System time synchronized at ' "$log" 2>/dev/null)
+  echo "${n:-0}"
+}
+# Log lines without their "hh:mm:ss.mmmz " stamp.
+first_log_line() { head -n 1 "$log" 2>/dev/null | tr -d '\r' | cut -c15-; }
+last_log_line() { tail -n 1 "$log" 2>/dev/null | tr -d '\r' | cut -c15-; }
+log_sum() { cksum "$log" 2>/dev/null; }
+# A child started since the last stop: the log was started afresh (the old
+# one ends in "Program shutdown") and holds at least N settings. Only then has
+# the child deleted the flag file of the last run.
+log_is_fresh_with_syncs() {  # N
+  [[ $(first_log_line) == "Program startup" ]] && ! grep -q 'Program shutdown' "$log" &&
+    (($(syncs) >= $1))
+}
+flag_is_empty() { [[ -f $flag && ! -s $flag ]]; }
+install_path() {
+  wine reg query "$key" /v InstallPath </dev/null 2>/dev/null | tr -d '\r' |
+    awk '$1 == "InstallPath" { sub(/^.*REG_SZ +/, ""); print }'
+}
+now_ms() { date +%s%3N; }
+sleep_until_ms() {
+  local left=$(($1 - $(now_ms)))
+  ((left <= 0)) || sleep "$((left / 1000)).$(printf '%03d' $((left % 1000)))"
+}
+running_with_one_child() { service_is "$RUNNING" && [[ $(child_count) -eq 1 ]]; }
+# check_fails MSG CMD [ARGS...]: passes when CMD fails.
+check_fails() {
+  local msg=$1
+  shift
+  if "$@"; then fail "$msg"; else pass "$msg"; fi
+}
+run_cmd() {  # SCRIPT: runs one of the install folder's .cmd scripts with Wine's cmd
+  wine_run cmd /c "$win_dir\\$1" >"$SANDBOX_RUN/$1.out" 2>&1
+  local rc=$?
+  tr -d '\r' <"$SANDBOX_RUN/$1.out" | sed "s/^/  $1: /"
+  return "$rc"
+}
+
+# --- the release zip ---------------------------------------------------------
+package() {
+  if ! cmake --build "$build" --target package >"$SANDBOX_RUN/package.log" 2>&1; then
+    tail -n 20 "$SANDBOX_RUN/package.log"
+    fail "the package target builds the release zip"
+    summary
+    exit
+  fi
+  local name
+  name=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+  zip=$build/$name.zip
+  check "the release zip exists ($name.zip)" test -f "$zip"
+  local listing file
+  listing=$(unzip -Z1 "$zip")
+  echo "  zip: ${listing//$'\n'/ }"
+  for file in Tockwise.exe SvcTockwise.exe install.cmd uninstall.cmd Tockwise.ini README.txt; do
+    check "the zip holds $file at its top" grep -qxF "$file" <<<"$listing"
+  done
+}
+
+# --- unpacked into Program Files, receiver live on COM1 ----------------------
+unpack() {
+  mkdir -p "$dir"
+  unzip -q "$zip" -d "$dir" || fail "unzip into $win_dir"
+  printf '[Tockwise]\r\nGPSComPort=1\r\nGPSTSyncInterval=0\r\n' >"$dir/Tockwise.ini"
+  cp "$dir/Tockwise.ini" "$SANDBOX_RUN/Tockwise.ini.orig"
+  # The bait of an unquoted command line: for "C:\Program Files\...\Tockwise.exe @"
+  # Wine, like Windows, tries C:\Program.exe first when there is one (without
+  # one it quotes the path it found itself, hiding the fault). This one is no
+  # program, so trying it fails the start.
+  echo 'not a program' >"$(unix_path_of 'C:\Program.exe')"
+  local feed
+  feed=$(com_pty 1) || {
+    fail "COM1 on a pty"
+    return 1
+  }
+  "$sim" --duration 170 --baud 4800 --extra "$feed" >"$SANDBOX_RUN/sim.log" 2>&1 &
+  sim_pid=$!
+}
+
+# --- install.cmd: the service runs Tockwise.exe @ ----------------------------
+install() {
+  check "install.cmd succeeds" run_cmd install.cmd
+  local installed_ms
+  installed_ms=$(now_ms)
+  check "InstallPath is the install folder with its backslash" \
+    test "$(install_path)" = "$win_dir\\"
+  check "sc query shows RUNNING after install.cmd" service_is "$RUNNING"
+  check "one child runs" wait_for '[ "$(child_count)" -eq 1 ]' 5
+  local pid
+  pid=$(children | head -n 1)
+  # The quoted program path: the child's arguments are its path and "@" (an
+  # unquoted one would have tried the bait C:\Program.exe and failed).
+  check "the child's arguments are its path and @ alone" \
+    test "$(argv_of "$pid" | paste -sd '|')" = "$child_exe|@"
+  check "the child sets the clock from the live sentences (its log in the install folder)" \
+    wait_for 'log_is_fresh_with_syncs 2' 15
+  # The first look for the child's window comes 5 s after RUNNING.
+  sleep_until_ms $((installed_ms + 6500))
+  check "still RUNNING with one child after the service's first looks for its window" \
+    running_with_one_child
+}
+
+# --- net stop: the flag file, STOPPED 0, the child ends ----------------------
+net_stop() {
+  check "net stop succeeds" wine_run net stop SvcTockwise
+  local stopped_ms
+  stopped_ms=$(now_ms)
+  check "Shutdown.flg exists, empty, when the stop is reported" flag_is_empty
+  check "sc query shows STOPPED with exit code 0" service_is "$STOPPED"
+  check "the child writes Program shutdown and ends within one pass" \
+    wait_for '[ "$(last_log_line)" = "Program shutdown" ] && [ "$(child_count)" -eq 0 ]' 5
+  echo "  child ended $(($(now_ms) - stopped_ms)) ms after net stop returned"
+  check "the service process ends after the stop" wait_for '[ -z "$(services)" ]' 5
+}
+
+# --- InstallPath missing: STOPPED 0xFFFFFFFF, nothing started or deleted ------
+missing_install_path() {
+  wine reg delete "$key" /v InstallPath /f </dev/null >/dev/null 2>&1
+  check "InstallPath is gone" test -z "$(install_path)"
+  local log_before
+  log_before=$(log_sum)
+  check_fails "net start reports that the service did not start" \
+    wine_run net start SvcTockwise >/dev/null 2>&1
+  check "STOPPED with exit code 0xFFFFFFFF without InstallPath" \
+    wait_for "service_is '$STOPPED_FAILED'" 5
+  check "the service process ends" wait_for '[ -z "$(services)" ]' 5
+  check "no child started without InstallPath" test "$(child_count)" -eq 0
+  check "the log is untouched without InstallPath" test "$(log_sum)" = "$log_before"
+  check "the old flag file is left alone without InstallPath" flag_is_empty
+  wine reg add "$key" /v InstallPath /t REG_SZ /d "$win_dir\\" /f </dev/null >/dev/null 2>&1
+  check "InstallPath is back" test "$(install_path)" = "$win_dir\\"
+}
+
+# --- the child ends by itself: STOPPED 0xFFFFFFFF within about 6 s -----------
+child_ends() {
+  check "net start succeeds" wine_run net start SvcTockwise
+  check "sc query shows RUNNING after net start" service_is "$RUNNING"
+  check "the old flag file is gone at the start" test ! -e "$flag"
+  check "the new child sets the clock" wait_for 'log_is_fresh_with_syncs 1' 10
+  : >"$flag"
+  local flagged_ms
+  flagged_ms=$(now_ms)
+  check "the child ends on the test's flag file" \
+    wait_for '[ "$(last_log_line)" = "Program shutdown" ] && [ "$(child_count)" -eq 0 ]' 5
+  echo "  child ended $(($(now_ms) - flagged_ms)) ms after the flag file"
+  check "the service reports STOPPED with 0xFFFFFFFF within about 6 s" \
+    wait_for "service_is '$STOPPED_FAILED'" 7
+  echo "  STOPPED with 0xFFFFFFFF $(($(now_ms) - flagged_ms)) ms after the flag file"
+  check "the service process ends after the child" wait_for '[ -z "$(services)" ]' 5
+  check "the service starts no second child" test "$(child_count)" -eq 0
+}
+
+# --- from a command prompt: exit code 0, nothing read or started --------------
+from_prompt() {
+  local log_before start_ms rc=0
+  log_before=$(log_sum)
+  start_ms=$(now_ms)
+  # Wine's dispatcher call waits up to ~10 s for a control pipe before it fails.
+  WINE_RUN_TIMEOUT=30 wine_run "$service_exe" >"$SANDBOX_RUN/prompt.out" 2>&1 || rc=$?
+  echo "  SvcTockwise.exe from a prompt ended after $(($(now_ms) - start_ms)) ms"
+  check "SvcTockwise.exe from a prompt ends with exit code 0 (was $rc)" test "$rc" -eq 0
+  check "it writes nothing" test ! -s "$SANDBOX_RUN/prompt.out"
+  check "it starts no child" test "$(child_count)" -eq 0
+  check "it leaves the flag file alone" flag_is_empty
+  check "it leaves the log alone" test "$(log_sum)" = "$log_before"
+}
+
+# --- install.cmd again: stopped, then running --------------------------------
+expect_one_child_running() {  # LABEL
+  check "$1: sc query shows RUNNING" service_is "$RUNNING"
+  check "$1: exactly one child runs" wait_for '[ "$(child_count)" -eq 1 ]' 5
+  check "$1: the child logs afresh and sets the clock" wait_for 'log_is_fresh_with_syncs 1' 10
+}
+
+reinstall() {
+  check "install.cmd again, service stopped: succeeds" run_cmd install.cmd
+  expect_one_child_running "install.cmd again, service stopped"
+  local old_child
+  old_child=$(children | head -n 1)
+  check "install.cmd again, service running: succeeds" run_cmd install.cmd
+  expect_one_child_running "install.cmd again, service running"
+  check "the earlier child has ended" test ! -e "/proc/$old_child"
+  check "InstallPath unchanged" test "$(install_path)" = "$win_dir\\"
+  sleep 6
+  check "still RUNNING with one child after the service's first looks for its window" \
+    running_with_one_child
+}
+
+# --- uninstall.cmd: no service, no key; log and ini stay ---------------------
+uninstall() {
+  check "uninstall.cmd succeeds" run_cmd uninstall.cmd
+  check_fails "sc query fails after uninstall.cmd" wine_run sc query SvcTockwise >/dev/null 2>&1
+  check_fails "the service's registration is gone" \
+    wine_run reg query 'HKLM\System\CurrentControlSet\Services\SvcTockwise' >/dev/null 2>&1
+  check_fails "reg query $key fails after uninstall.cmd" wine_run reg query "$key" >/dev/null 2>&1
+  check "the child ended with Program shutdown" \
+    wait_for '[ "$(last_log_line)" = "Program shutdown" ] && [ "$(child_count)" -eq 0 ]' 5
+  check "no service process is left" test -z "$(services)"
+  check "Tockwise.log stays" test -s "$log"
+  check "Tockwise.ini stays unchanged" cmp -s "$dir/Tockwise.ini" "$SANDBOX_RUN/Tockwise.ini.orig"
+}
+
+package
+unpack || {
+  summary
+  exit
+}
+install
+net_stop
+missing_install_path
+child_ends
+from_prompt
+reinstall
+uninstall
+kill "$sim_pid" 2>/dev/null
+summary
