@@ -214,4 +214,131 @@ TEST(BadInputInTheConfiguration, GarbageBinaryBytesLongValuesAndASectionTwice) {
   }
 }
 
+// Runs the program as "Tockwise.exe" followed by the arguments, with
+// C:\sim as the current directory.
+int RunWith(std::vector<std::string> args) {
+  ForgetConsoleSetUp();
+  sim::set_current_directory("C:\\sim");
+  // Stops a loop that missed its way out.
+  sim::schedule_at_us(60000000, [] { sim::write_whole_file(programState.flagPath, ""); });
+  args.insert(args.begin(), "Tockwise.exe");
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(&arg[0]);
+  argv.push_back(nullptr);
+  return RunTockwise(static_cast<int>(args.size()), argv.data());
+}
+
+std::string Banner(int port, int baud) {
+  return "Tockwise PC Time Synchronization V0.0 (on com" + std::to_string(port) + " at " +
+         std::to_string(baud) + " bd)\n\n";
+}
+
+void SetInstallPath(const std::string& value) {
+  if (value == "REG_DWORD") {
+    sim::set_registry_dword(kTockwiseKey, "InstallPath", 0x5c3a44);  // "D:\" in its bytes
+  } else {
+    sim::set_registry_string(kTockwiseKey, "InstallPath", value);
+  }
+}
+
+TEST(BadInstallPath, NothingIsWrittenPastInstallDirectory) {
+  struct Row {
+    const char* name;
+    std::string value;
+    const char* installDirectory;
+  } rows[] = {
+      {"600 characters", "D:\\Svc\\" + std::string(593, 'x'), ""},
+      {"REG_DWORD", "REG_DWORD", ""},
+      {"without its trailing backslash", "D:\\Svc", "D:\\Svc"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    sim::reset();
+    test::ResetProgramState();
+    SetInstallPath(row.value);
+    // The fields that follow the buffer in ProgramState, as canaries.
+    std::fill(std::begin(programState.logPath), std::end(programState.logPath), '#');
+    std::fill(std::begin(programState.flagPath), std::end(programState.flagPath), '#');
+    LookUpInstallPath();
+    EXPECT_STREQ(programState.installDirectory, row.installDirectory);
+    EXPECT_EQ(std::string(programState.logPath, kPathSize), std::string(kPathSize, '#'));
+    EXPECT_EQ(std::string(programState.flagPath, kPathSize), std::string(kPathSize, '#'));
+  }
+}
+
+// An unusable value counts as missing and none of it is used: the program
+// works in the root directory of the current drive.
+TEST(BadInstallPath, ServiceModeUsesAllOrNothingOfIt) {
+  struct Row {
+    const char* name;
+    std::string value;
+    std::string directory;  // where the program's files are found
+    const char* flagPath;
+    int port;
+  } rows[] = {
+      {"600 characters", "D:\\Svc\\" + std::string(593, 'x'), "C:", "\\Shutdown.flg", 4},
+      {"REG_DWORD", "REG_DWORD", "C:", "\\Shutdown.flg", 4},
+      {"without its trailing backslash", "D:\\Svc", "D:\\Svc", "D:\\Svc\\Shutdown.flg", 5},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    sim::reset();
+    test::ResetProgramState();
+    sim::write_whole_file("C:\\Tockwise.ini", "[Tockwise]\r\nGPSComPort=4\r\n");
+    sim::write_whole_file("D:\\Svc\\Tockwise.ini", "[Tockwise]\r\nGPSComPort=5\r\n");
+    SetInstallPath(row.value);
+    const std::string flag = row.directory + "\\Shutdown.flg";
+    sim::schedule_at_us(250000, [flag] { sim::write_whole_file(flag, ""); });
+
+    EXPECT_EQ(RunWith({"@"}), 0);
+    EXPECT_EQ(sim::now_us(), 300000u);  // stopped by the flag file where it was looked for
+    EXPECT_STREQ(programState.flagPath, row.flagPath);
+    EXPECT_EQ(sim::stdout_text(), Banner(row.port, 4800) + "q = Quit: \n\n");
+    EXPECT_EQ(CountOf(sim::read_whole_file(row.directory + "\\Tockwise.log"), "Program"), 2);
+    EXPECT_EQ(sim::file_exists("C:\\Tockwise.log"), row.directory == "C:");
+    EXPECT_EQ(sim::file_exists("D:\\Svc\\Tockwise.log"), row.directory != "C:");
+  }
+}
+
+// Each argument is read as atoi reads it, and an argument given counts even
+// when it holds no number: it is not replaced by the configuration file's.
+TEST(BadCommandLine, NumbersThatAreNotNumbers) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    int port, baud, interval;
+    const char* deviceName;
+  } rows[] = {
+      {"port as a word", {"COM7"}, 0, 9600, 30, "COM0"},
+      {"port followed by letters", {"7th"}, 7, 9600, 30, "COM7"},
+      {"port with blanks and a sign", {" +7"}, 7, 9600, 30, "COM7"},
+      {"negative port", {"-2"}, -2, 9600, 30, "COM-2"},
+      {"hexadecimal port", {"0x0B"}, 0, 9600, 30, "COM0"},
+      {"empty port argument", {""}, 0, 9600, 30, "COM0"},
+      {"non-ASCII port", {"\xB3"}, 0, 9600, 30, "COM0"},
+      {"port of 5000 characters", {std::string(5000, 'x')}, 0, 9600, 30, "COM0"},
+      {"baud rate with its unit", {"7", "19200bd"}, 7, 19200, 30, "COM7"},
+      {"baud rate as a word", {"7", "fast"}, 7, 0, 30, "COM7"},
+      {"interval with a fraction", {"7", "4800", "2.5"}, 7, 4800, 2, "COM7"},
+      {"interval as a word", {"7", "4800", "hourly"}, 7, 4800, 0, "COM7"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    sim::reset();
+    test::ResetProgramState();
+    sim::write_whole_file(
+        "C:\\sim\\Tockwise.ini",
+        "[Tockwise]\r\nGPSComPort=3\r\nGPSBaudRate=9600\r\nGPSTSyncInterval=30\r\n");
+    sim::press_key(0x51, 'q');  // typed before the start: one pass
+
+    EXPECT_EQ(RunWith(row.args), 0);
+    EXPECT_EQ(programState.portIndex, row.port - 1);
+    EXPECT_EQ(programState.baudRate, row.baud);
+    EXPECT_EQ(programState.syncIntervalMinutes, row.interval);
+    EXPECT_EQ(sim::stdout_text(), Banner(row.port, row.baud) + "q = Quit: \n\n");
+    EXPECT_EQ(sim::serial_open_names(), std::vector<std::string>{row.deviceName});
+    EXPECT_STREQ(programState.installDirectory, "C:\\sim");
+  }
+}
+
 }  // namespace
