@@ -61,7 +61,10 @@ std::string unquote(const std::string& value) {
 }
 
 // The value of the first line "key = value" in the section; false when the
-// section or the key is missing.
+// section or the key is missing. As the real reader does: only the first
+// section of a name counts (a later one of the same name is not read), a line
+// that opens with "[" but has no "]" starts no section, and a line naming the
+// key without "=" holds the key without a value, which gives the default.
 bool find_value(const std::string& text, const char* section, const char* key, std::string& value) {
   bool inSection = false;
   std::size_t start = 0;
@@ -70,18 +73,18 @@ bool find_value(const std::string& text, const char* section, const char* key, s
     if (end == std::string::npos) end = text.size();
     const std::string line = trim(text.substr(start, end - start));
     start = end + 1;
-    if (!line.empty() && line[0] == '[') {
-      const std::size_t close = line.find(']');
-      inSection =
-          same_name(trim(line.substr(1, close == std::string::npos ? close : close - 1)), section);
+    const std::size_t close = line.find(']');
+    if (!line.empty() && line[0] == '[' && close != std::string::npos) {
+      if (inSection) return false;  // the section ended without the key
+      inSection = same_name(trim(line.substr(1, close - 1)), section);
       continue;
     }
+    if (!inSection || line.empty() || line[0] == ';') continue;
     const std::size_t equals = line.find('=');
-    if (!inSection || line.empty() || line[0] == ';' || equals == std::string::npos) continue;
-    if (same_name(trim(line.substr(0, equals)), key)) {
-      value = unquote(trim(line.substr(equals + 1)));
-      return true;
-    }
+    if (!same_name(trim(line.substr(0, equals)), key)) continue;
+    if (equals == std::string::npos) return false;
+    value = unquote(trim(line.substr(equals + 1)));
+    return true;
   }
   return false;
 }
