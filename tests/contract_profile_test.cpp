@@ -35,6 +35,15 @@ constexpr char kProfile[] =
     "twice=second\r\n"
     "[Long]\r\n"
     "digits=0123456789\r\n"
+    "[Again]\r\n"
+    "first=1\r\n"
+    "[Again]\r\n"
+    "second=2\r\n"
+    "[Bare]\r\n"
+    "noequals\r\n"
+    "noequals=later\r\n"
+    "[Half\r\n"
+    "half=x\r\n"
     "[Last]\r\n"
     "unterminated=end";
 
@@ -88,6 +97,10 @@ TEST_F(ContractProfile, ReadsValuesAsTheConfigurationNeedsThem) {
       {"default cut to size - 1", "Long", "NoSuchKey", "defaulttext", 4, "def"},
       {"default loses trailing blanks", "Long", "NoSuchKey", "abc  ", 64, "abc"},
       {"last line without line end", "Last", "unterminated", "dflt", 64, "end"},
+      {"first section of a name", "Again", "first", "dflt", 64, "1"},
+      {"a second section of the same name is not read", "Again", "second", "dflt", 64, "dflt"},
+      {"a key without = hides a later one", "Bare", "noequals", "dflt", 64, "dflt"},
+      {"[ without ] starts no section", "Half", "half", "dflt", 64, "dflt"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
