@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The Wine half of the benchmarks: runs the real Tockwise.exe against the
+# receiver simulator and keeps what is needed for the figures (the
+# simulator's line-feed log, Tockwise.log, /proc samples) in OUT. Run it in
+# the sandbox, as bench/run does:
+#   tests/wine/sandbox bench/wine_bench.sh latency|staleness BUILD OUT
+#   tests/wine/sandbox bench/wine_bench.sh cpu BUILD OUT [SECONDS [gga|extra]]
+# latency    interval 0, one GGA a second: paced at 4800 bd on COM1 and a
+#            whole line at once on COM2, 70 s (at least 60 settings each)
+# staleness  interval 0: bundg_zeus_9.nmea restamped at 38400 bd (36 lines a
+#            second) on COM1, and 10 lines a second at 9600 bd on COM2
+# cpu        the default interval, 4800 bd, SECONDS long (600 unless given):
+#            /proc of Tockwise.exe and of the wineserver every 10 s, into
+#            cpu-VARIANT.samples and server-VARIANT.samples; VARIANT gga is a
+#            GGA a second, extra a GGA and four more sentences (the default)
+source "$SANDBOX_REPO/tests/wine/lib.sh"
+mode=$1 build=$2 out=$3
+sim=$SANDBOX_REPO/tools/gps_receiver_sim
+captures=$(readlink -f "$SANDBOX_REPO/../shared/nmea")
+[[ -d $captures ]] || captures=/work/shared/nmea
+
+# start_tockwise NAME PORT INTERVAL: runs Tockwise.exe in its own directory;
+# prints nothing, the directory is $SANDBOX_RUN/NAME.
+start_tockwise() {
+  local dir=$SANDBOX_RUN/$1
+  mkdir -p "$dir"
+  cp "$build/Tockwise.exe" "$dir/"
+  printf '[Tockwise]\r\nGPSComPort=%s\r\n' "$2" >"$dir/Tockwise.ini"
+  [[ -n $3 ]] && printf 'GPSTSyncInterval=%s\r\n' "$3" >>"$dir/Tockwise.ini"
+  (cd "$dir" && WINE_RUN_TIMEOUT=100000 wine_run Tockwise.exe >out.txt 2>&1) &
+  wait_for "grep -q '^q = Quit:' '$dir/out.txt'" 30
+}
+
+# stop_tockwise NAME: the flag file, then the log goes to OUT/NAME.log.
+stop_tockwise() {
+  local dir=$SANDBOX_RUN/$1
+  : >"$dir/Shutdown.flg"
+  wait_for "tail -n 1 '$dir/Tockwise.log' | grep -q 'Program shutdown'" 10
+  cp "$dir/Tockwise.log" "$out/$1.log"
+}
+
+latency() {
+  local paced whole
+  paced=$(com_pty 1)
+  whole=$(com_pty 2)
+  start_tockwise paced 1 0
+  start_tockwise whole 2 0
+  rm -f "$out/paced.lf" "$out/whole.lf"
+  "$sim" --duration 70 --baud 4800 --log "$out/paced.lf" "$paced" >/dev/null 2>&1 &
+  local first=$!
+  "$sim" --duration 70 --log "$out/whole.lf" "$whole" >/dev/null 2>&1 &
+  wait "$first" $!
+  stop_tockwise paced
+  stop_tockwise whole
+}
+
+staleness() {
+  local busy ten
+  busy=$(com_pty 1)
+  ten=$(com_pty 2)
+  start_tockwise busy 1 0
+  start_tockwise ten 2 0
+  rm -f "$out/busy.lf" "$out/ten.lf"
+  "$sim" --replay "$captures/bundg_zeus_9.nmea" --restamp --baud 38400 --loop --duration 70 \
+    --log "$out/busy.lf" "$busy" >/dev/null 2>"$out/busy.sim.err" &
+  local first=$!
+  "$sim" --extra --rate 10 --baud 9600 --duration 70 --log "$out/ten.lf" "$ten" \
+    >/dev/null 2>"$out/ten.sim.err" &
+  wait "$first" $!
+  stop_tockwise busy
+  stop_tockwise ten
+}
+
+# exe_pid DIR: the Linux pid of the Tockwise.exe running in DIR.
+exe_pid() {
+  local pid
+  for pid in $(pgrep -f 'Tockwise\.exe'); do
+    [[ $(readlink "/proc/$pid/cwd") == "$1" ]] || continue
+    [[ $(tr '\0' '\n' <"/proc/$pid/cmdline" | head -n 1) == *Tockwise.exe ]] && echo "$pid" &&
+      return 0
+  done
+  return 1
+}
+
+# proc_sample PID: "unix-time utime stime VmRSS", times in clock ticks, the
+# resident size in KiB.
+proc_sample() {
+  local stat rss
+  [[ -n $1 ]] || return 1
+  stat=$(cut -d')' -f2- "/proc/$1/stat") || return 1
+  rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$1/status")
+  awk -v t="$EPOCHREALTIME" -v s="$stat" -v r="$rss" \
+    'BEGIN { split(s, f, " "); printf "%s %d %d %d\n", t, f[12], f[13], r }'
+}
+
+cpu() {
+  local seconds=${1:-600} variant=${2:-extra} feed extra=()
+  [[ $variant == extra ]] && extra=(--extra)
+  feed=$(com_pty 1)
+  "$sim" "${extra[@]}" --baud 4800 --duration $((seconds + 40)) "$feed" >/dev/null 2>&1 &
+  start_tockwise cpu 1 ""
+  local pid server
+  pid=$(exe_pid "$SANDBOX_RUN/cpu")
+  server=$(pgrep wineserver | head -n 1)
+  sleep 10  # past the start-up and the first setting
+  : >"$out/cpu-$variant.samples"
+  : >"$out/server-$variant.samples"
+  local end=$((SECONDS + seconds))
+  while true; do
+    proc_sample "$pid" >>"$out/cpu-$variant.samples"
+    proc_sample "$server" >>"$out/server-$variant.samples"
+    ((SECONDS >= end)) && break
+    sleep 10
+  done
+  getconf CLK_TCK >"$out/clk_tck"
+  stop_tockwise cpu
+  mv "$out/cpu.log" "$out/cpu-$variant.log"
+}
+
+case $mode in
+  latency) latency ;;
+  staleness) staleness ;;
+  cpu) cpu "${4:-}" "${5:-}" ;;
+  *) echo "wine_bench.sh: unknown mode '$mode'" >&2 && exit 2 ;;
+esac
