@@ -71,17 +71,6 @@ staleness() {
   stop_tockwise ten
 }
 
-# exe_pid DIR: the Linux pid of the Tockwise.exe running in DIR.
-exe_pid() {
-  local pid
-  for pid in $(pgrep -f 'Tockwise\.exe'); do
-    [[ $(readlink "/proc/$pid/cwd") == "$1" ]] || continue
-    [[ $(tr '\0' '\n' <"/proc/$pid/cmdline" | head -n 1) == *Tockwise.exe ]] && echo "$pid" &&
-      return 0
-  done
-  return 1
-}
-
 # proc_sample PID: "unix-time utime stime VmRSS", times in clock ticks, the
 # resident size in KiB.
 proc_sample() {

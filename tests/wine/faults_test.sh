@@ -76,17 +76,6 @@ settings_between() {
 history_of() { lib_tmux capture-pane -p -J -S - -t "=$1:"; }
 prompts_in() { history_of "$1" | grep -c '^q = Quit:'; }
 
-# exe_pid DIR: the Linux pid of the Tockwise.exe running in DIR.
-exe_pid() {
-  local pid
-  for pid in $(pgrep -f 'Tockwise\.exe'); do
-    [[ $(readlink "/proc/$pid/cwd") == "$1" ]] || continue
-    [[ $(tr '\0' '\n' <"/proc/$pid/cmdline" | head -n 1) == *Tockwise.exe ]] && echo "$pid" &&
-      return 0
-  done
-  return 1
-}
-
 # watch_port PID DEVICE OUT SECONDS: every 50 ms, whether the process holds
 # DEVICE open (Wine keeps the port's descriptor while the handle is open and
 # closes it with the handle); writes "held" or "gap" per sample to OUT.

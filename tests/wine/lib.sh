@@ -169,3 +169,15 @@ unix_path_of() {
   path=$(winepath -u "$1" 2>/dev/null) && [[ -n $path ]] || return 1
   readlink -m "$path"
 }
+
+# exe_pid DIR: the Linux pid of the Tockwise.exe whose working directory is DIR
+# (Wine shows the Windows path as the first word of /proc/PID/cmdline).
+exe_pid() {
+  local pid
+  for pid in $(pgrep -f 'Tockwise\.exe'); do
+    [[ $(readlink "/proc/$pid/cwd") == "$1" ]] || continue
+    [[ $(tr '\0' '\n' <"/proc/$pid/cmdline" | head -n 1) == *Tockwise.exe ]] && echo "$pid" &&
+      return 0
+  done
+  return 1
+}
