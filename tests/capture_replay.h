@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -12,11 +13,23 @@
 #include <vector>
 
 #include "clocksync/receiver.h"
+#include "clocksync/state.h"
 #include "platform/clock.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_serial.h"
 
 namespace replay {
+
+// A fresh simulated PC with the receiver on COM1 at the given speed and the
+// sync interval at 0, so that every good sentence sets the clock.
+inline void StartLinkAt(std::uint32_t baud) {
+  sim::reset();
+  programState = ProgramState{};
+  programState.baudRate = static_cast<std::int32_t>(baud);
+  programState.syncIntervalMinutes = 0;
+  std::snprintf(programState.logPath, sizeof programState.logPath, "C:\\sim\\Tockwise.log");
+  sim::add_serial_port(1);
+}
 
 inline std::string ReadCapture(const std::string& name) {
   std::ifstream file(std::string(NMEA_CAPTURES) + "/" + name, std::ios::binary);

@@ -108,12 +108,7 @@ TEST(Captures, ReplayedThroughThePort) {
   for (const Capture& capture : kCaptures) {
     for (bool paced : {true, false}) {
       SCOPED_TRACE(std::string(capture.file) + (paced ? " paced" : " at once"));
-      sim::reset();
-      test::ResetProgramState();
-      programState.baudRate = static_cast<std::int32_t>(capture.baud);
-      programState.syncIntervalMinutes = 0;
-      std::snprintf(programState.logPath, sizeof programState.logPath, "C:\\sim\\Tockwise.log");
-      sim::add_serial_port(1);
+      replay::StartLinkAt(capture.baud);
       const std::uint64_t byteUs = paced ? sim::byte_time_us(capture.baud) : 0;
       const std::uint64_t endUs = replay::FeedEpochs(
           1, replay::Epochs(replay::ReadCapture(capture.file)), 1000, capture.stepMs, byteUs);

@@ -201,12 +201,7 @@ TEST(Staleness, NoSettingFromAStaleSentenceAtAnyLineRate) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    sim::reset();
-    test::ResetProgramState();
-    programState.baudRate = static_cast<std::int32_t>(row.baud);
-    programState.syncIntervalMinutes = 0;
-    std::snprintf(programState.logPath, sizeof programState.logPath, "C:\\sim\\Tockwise.log");
-    sim::add_serial_port(1);
+    replay::StartLinkAt(row.baud);
     sim::set_serial_call_cost_us(1, row.callCostUs);
     Receiver receiver(row.baud);
     SendStream(row, receiver);
