@@ -16,8 +16,7 @@
 source "$SANDBOX_REPO/tests/wine/lib.sh"
 mode=$1 build=$2 out=$3
 sim=$SANDBOX_REPO/tools/gps_receiver_sim
-captures=$(readlink -f "$SANDBOX_REPO/../shared/nmea")
-[[ -d $captures ]] || captures=/work/shared/nmea
+captures=$SANDBOX_REPO/tests/data/nmea
 
 # start_tockwise NAME PORT INTERVAL: runs Tockwise.exe in its own directory;
 # prints nothing, the directory is $SANDBOX_RUN/NAME.

@@ -16,7 +16,7 @@ from functools import reduce
 from pathlib import Path
 
 SIM = Path(__file__).resolve().with_name("gps_receiver_sim")
-CAPTURES = Path("/work/shared/nmea")
+CAPTURES = SIM.parent.parent / "tests" / "data" / "nmea"
 SAMPLE_BODY = "GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"
 
 
