@@ -14,6 +14,9 @@ int main() {
   platform::get_current_directory(sizeof directory, directory);
   std::snprintf(programState.logPath, sizeof programState.logPath, "%s\\Tockwise.log", directory);
   programState.syncIntervalMinutes = 0;
+  // Wine may take seconds to start the program on a busy machine: the feeder
+  // waits for this line before it stamps and sends its first sentence.
+  platform::write_stdout("ready\n", 6);
 
   char line[2048];
   while (std::fgets(line, sizeof line, stdin) != nullptr) {

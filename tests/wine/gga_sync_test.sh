@@ -27,7 +27,15 @@ def at_phase(phase):
     second = int(now) if now - int(now) < phase else int(now) + 1
     time.sleep(second + phase - now)
     return second
-time.sleep(3)  # let Wine start the program first
+# Sentences are stamped when sent: wait until the program reads them.
+deadline = time.time() + 60
+while time.time() < deadline:
+    try:
+        if open("out.txt").read().startswith("ready"):
+            break
+    except OSError:
+        pass
+    time.sleep(0.1)
 for offset in (0, 5, 0):
     print(sentence(at_phase(0.7) + offset), flush=True)
 time.sleep(0.3)
