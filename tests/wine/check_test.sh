@@ -31,8 +31,10 @@ noise_pid=$!
 : "$silent"
 sleep 2
 
+started=$(date +%s%3N)
 WINE_RUN_TIMEOUT=120 wine_run "$check_exe" --seconds 6 >found.txt 2>found.err
 found_rc=$?
+echo "the search of three ports took $((($(date +%s%3N) - started) / 100))00 ms"
 tr -d '\r' <found.txt >found.log
 cat found.log
 
@@ -56,8 +58,10 @@ check "the offset caveat" has "The offset is only as good as the PC clock"
 
 kill "$sim_pid" 2>/dev/null
 wait "$sim_pid" 2>/dev/null
+started=$(date +%s%3N)
 WINE_RUN_TIMEOUT=60 wine_run "$check_exe" --baud 9600 >none.txt 2>none.err
 none_rc=$?
+echo "the search at one speed took $((($(date +%s%3N) - started) / 100))00 ms"
 tr -d '\r' <none.txt >none.log
 cat none.log
 check "exit code 1 without a receiver (was $none_rc)" test "$none_rc" -eq 1
