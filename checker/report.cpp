@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kListSlots = kAddressSlots;
 constexpr std::size_t kListText = 200;
 
 // Appends item to a ", "-separated list unless it is there already.

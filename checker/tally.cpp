@@ -1,6 +1,5 @@
 #include "checker/tally.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "clocksync/nmea_fields.h"
@@ -18,8 +17,9 @@ int TwoDigits(const char* p) {
 }
 
 void NoteAddress(Tally& tally, const char* address) {
-  char cut[kAddressText];
-  std::snprintf(cut, sizeof cut, "%s", address);
+  char cut[kAddressText] = {};
+  const std::size_t length = std::strlen(address);
+  std::memcpy(cut, address, length < sizeof cut ? length : sizeof cut - 1);
   for (int i = 0; i < tally.addressCount; ++i) {
     if (std::strcmp(tally.addresses[i], cut) == 0) return;
   }
