@@ -37,17 +37,19 @@ std::string TimeOfSecond(int second) {
 struct Receiver {
   int port;
   std::uint32_t baud;
-  std::string talker;  // several letters pairs: one GGA each, "GPGN" sends GPGGA then GNGGA
+  std::string talker;  // several letter pairs: one GGA each, "GPGN" sends GPGGA then GNGGA
   std::string fix;
-  int phaseMs;           // line feed of the first GGA this far into its second
-  int stampOffsetS = 0;  // the sentences' time this far from the PC clock
-  bool extras = false;   // RMC and GSA after the GGA
+  int phaseMs;                  // line feed of the first GGA this far into its second
+  int stampOffsetS = 0;         // the sentences' time this far from the PC clock
+  bool extras = false;          // RMC and GSA after the GGA
+  int laterTalkersOffsetS = 0;  // the time of the GGAs after the first this far off
 };
 
 std::string EpochLines(const Receiver& r, int second) {
   std::string lines;
-  const std::string stamp = TimeOfSecond(second + r.stampOffsetS);
   for (std::size_t i = 0; i + 1 < r.talker.size(); i += 2) {
+    const std::string stamp =
+        TimeOfSecond(second + r.stampOffsetS + (i > 0 ? r.laterTalkersOffsetS : 0));
     lines += WithChecksum(r.talker.substr(i, 2) + "GGA," + stamp + ",4807.038,N,01131.000,E," +
                           r.fix + ",08,0.9,545.4,M,46.9,M,,");
     if (i == 0 && r.extras) {
@@ -173,6 +175,10 @@ const PortSetup kSetups[] = {
     {"the PC clock 30 s off", {}, {{1, 9600, "GP", "1", 450, -30}}, {}, {}, {}, true, kStopped, {},
      {"median 30450 ms", "  GPSComPort=1\n  GPSBaudRate=9600\nNo GPSTimeOffsetMs:"},
      {"  GPSTimeOffsetMs="}, 0},
+    {"a talker repeating an old time", {}, {{1, 9600, "GNGL", "1", 300, 0, false, -60}}, {}, {},
+     {}, true, kStopped, {},
+     {"  GPSTalkers=GN\n  GPSTimeOffsetMs=300\nLeft out: GL, whose sentences' time is far"},
+     {}, 0},
     {"a port that fails to open", {4}, {}, {}, {}, {{4, sim::SerialFault::kOpen}}, true, kStopped,
      {},
      {"COM4: could not be opened (error 31)"},
