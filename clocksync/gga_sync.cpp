@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::size_t kFieldSize = 256;   // a field of at most 255 characters
 constexpr std::size_t kTimeFieldMin = 6;  // hhmmss
 constexpr std::size_t kMessageSize = 64 + kSentenceMax;
 constexpr std::int64_t kUnitsPerSecond = 10000000;  // FILETIME counts 100 ns
@@ -21,31 +20,7 @@ constexpr std::int64_t kUnitsPerMs = kUnitsPerSecond / 1000;
 constexpr std::int64_t kUnitsPerDay = 86400 * kUnitsPerSecond;
 constexpr std::int64_t kHalfDay = kUnitsPerDay / 2;
 
-using Field = char[kFieldSize];
-
-char HexDigit(unsigned value) {
-  return "0123456789ABCDEF"[value & 0xFu];
-}
-
-// Copies field `index` (fields are split at commas; the "*" ends none) into
-// the slot. A field the text does not reach is empty; one that does not fit
-// the slot makes the copy fail.
-bool CopyField(const char* text, int index, Field& slot) {
-  const char* start = text;
-  for (int i = 0; i < index; ++i) {
-    start = std::strchr(start, ',');
-    if (start == nullptr) {
-      slot[0] = '\0';
-      return true;
-    }
-    ++start;
-  }
-  const std::size_t length = std::strcspn(start, ",");
-  if (length >= kFieldSize) return false;
-  std::memcpy(slot, start, length);
-  slot[length] = '\0';
-  return true;
-}
+using Field = NmeaField;
 
 std::int64_t ToUnits(const platform::FileTime& time) {
   return static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
@@ -117,20 +92,12 @@ void ReportSetting(const char (&pieces)[3][3], const char* text) {
 
 }  // namespace
 
-bool NmeaChecksumOk(const char* text) {
-  unsigned sum = 0;
-  const char* p = text;
-  for (; *p != '\0' && *p != '*'; ++p) sum ^= static_cast<unsigned char>(*p);
-  if (*p != '*') return false;
-  return p[1] == HexDigit(sum >> 4) && p[2] == HexDigit(sum) && p[3] == '\0';
-}
-
 void SyncClockFromGga(const char* text) {
   if (!NmeaChecksumOk(text)) return;
 
   Field timeField;
   Field fixField;
-  if (!CopyField(text, 1, timeField) || !CopyField(text, 6, fixField)) return;
+  if (!CopyNmeaField(text, 1, timeField) || !CopyNmeaField(text, 6, fixField)) return;
   if (!FixQualityAccepted(fixField)) return;
   if (!IntervalHasPassed()) return;
 

@@ -3,12 +3,10 @@
 
 #include <cstddef>
 
+#include "clocksync/nmea_fields.h"
+
 // The longest sentence text the receiver link hands over.
 constexpr std::size_t kSentenceMax = 1022;
-
-// True when the text after the first "*" is exactly the two upper-case hex
-// digits of the XOR of every character before it.
-bool NmeaChecksumOk(const char* text);
 
 // Checks one GGA sentence text (without "$" and line end) and, when it passes
 // (fix quality accepted, "1" by default), sets the clock to its time of day

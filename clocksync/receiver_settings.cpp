@@ -153,15 +153,23 @@ void LoadReceiverSettings(const char* configPath) {
 }
 
 bool HoldsSelectedGga(const char* text) {
-  for (int i = 0; i < receiverSettings.addressCount; ++i) {
-    if (std::strstr(text, receiverSettings.ggaAddresses[i]) != nullptr) return true;
+  return SettingsSelectGga(receiverSettings, text);
+}
+
+bool SettingsSelectGga(const ReceiverSettings& settings, const char* text) {
+  for (int i = 0; i < settings.addressCount; ++i) {
+    if (std::strstr(text, settings.ggaAddresses[i]) != nullptr) return true;
   }
   return false;
 }
 
 bool FixQualityAccepted(const char* field) {
-  for (int i = 0; i < receiverSettings.fixCount; ++i) {
-    if (std::strcmp(field, receiverSettings.fixQualities[i]) == 0) return true;
+  return SettingsAcceptFix(receiverSettings, field);
+}
+
+bool SettingsAcceptFix(const ReceiverSettings& settings, const char* field) {
+  for (int i = 0; i < settings.fixCount; ++i) {
+    if (std::strcmp(field, settings.fixQualities[i]) == 0) return true;
   }
   return false;
 }

@@ -42,6 +42,8 @@ void LoadReceiverSettings(const char* configPath);
 
 // True when the text holds the GGA address of a selected talker anywhere.
 bool HoldsSelectedGga(const char* text);
+bool SettingsSelectGga(const ReceiverSettings& settings, const char* text);
 
 // True when the fix-quality field is exactly one of the accepted values.
 bool FixQualityAccepted(const char* field);
+bool SettingsAcceptFix(const ReceiverSettings& settings, const char* field);

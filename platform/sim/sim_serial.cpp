@@ -53,6 +53,7 @@ struct Port {
   std::uint32_t head = 0;
   std::uint32_t queued = 0;
   std::uint64_t callCostUs = 0;
+  std::uint32_t senderBaud = 0;  // 0: every configured speed reads the bytes right
   sim::SerialOpenArguments lastOpen{};
   int opens = 0;
   int reads = 0;
@@ -130,8 +131,23 @@ bool next_arrival(const Port& port, std::uint64_t& when) {
   return true;
 }
 
+// A UART set to another speed than the sender's samples the wrong bits: one
+// byte out for each byte in, none of them the one sent, now and then a "$"
+// or a line feed among them.
+char garbled(char byte, std::uint64_t index, std::uint32_t baud) {
+  std::uint64_t x = (index + 1) * 0x9E3779B97F4A7C15ull;
+  x ^= static_cast<unsigned char>(byte) * 0x100000001B3ull + baud;
+  x ^= x >> 29;
+  x *= 0xBF58476D1CE4E5B9ull;
+  x ^= x >> 32;
+  return static_cast<char>(x & 0xFF);
+}
+
 char take_byte(Port& port) {
-  const QueuedByte& b = port.queue[port.head];
+  QueuedByte b = port.queue[port.head];
+  if (port.senderBaud != 0 && port.state.BaudRate != port.senderBaud) {
+    b.byte = garbled(b.byte, b.index, port.state.BaudRate);
+  }
   if (b.byte == '\n') port.lineEnds.push_back({b.index, b.arrivedUs, sim::now_us()});
   port.head = (port.head + 1) % sim::kSerialQueueSize;
   --port.queued;
@@ -250,6 +266,15 @@ void feed_bytes(int number, const std::string& bytes, std::uint64_t at_us,
   Port& port = port_at(number);
   port.feeds.push_back(Feed{bytes, at_us, byte_time_us, port.fed});
   port.fed += bytes.size();
+}
+
+void set_sender_baud(int number, std::uint32_t baud) {
+  port_at(number).senderBaud = baud;
+}
+
+SerialPresence serial_presence(const char* deviceName) {
+  const Port* port = find_port(port_number(deviceName));
+  return SerialPresence{port != nullptr && port->present, port != nullptr && port->open};
 }
 
 void set_serial_call_cost_us(int number, std::uint64_t microseconds) {

@@ -47,6 +47,17 @@ inline std::uint64_t byte_time_us(std::uint32_t baud) {
   return 10000000u / baud;
 }
 
+// The speed the device sends at: while the port is set to another speed every
+// byte read is garbled. 0 (the default): any speed reads right.
+void set_sender_baud(int number, std::uint32_t baud);
+
+// What a device name names, for the other areas of the simulation.
+struct SerialPresence {
+  bool present;
+  bool open;
+};
+SerialPresence serial_presence(const char* deviceName);
+
 // Simulated time each ReadFile and ClearCommError call costs (Wine needs about
 // 0.1 ms for one).
 void set_serial_call_cost_us(int number, std::uint64_t microseconds);

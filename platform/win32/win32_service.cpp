@@ -1,12 +1,10 @@
-// Services, processes and window lookup on Win32.
+// Services on Win32: the dispatcher, the control handler and status reports.
 #include <windows.h>
 
 #include <atomic>
 #include <cstring>
 
-#include "platform/process.h"
 #include "platform/service.h"
-#include "platform/window.h"
 
 namespace {
 
@@ -52,9 +50,6 @@ int handler_slot(const char* serviceName) {
   return -1;
 }
 
-static_assert(sizeof(STARTUPINFOA) <= sizeof(platform::StartupInfo::bytes),
-              "StartupInfo must hold a whole STARTUPINFOA");
-
 }  // namespace
 
 namespace platform {
@@ -88,34 +83,6 @@ bool set_service_status(Handle statusHandle, const ServiceStatus& status) {
                         status.dwCheckPoint,
                         status.dwWaitHint};
   return SetServiceStatus(reinterpret_cast<SERVICE_STATUS_HANDLE>(statusHandle), &record) != 0;
-}
-
-void get_startup_info(StartupInfo& info) {
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  GetStartupInfoA(&startup);
-  std::memset(info.bytes, 0, sizeof info.bytes);
-  std::memcpy(info.bytes, &startup, sizeof startup);
-}
-
-bool create_process(const char* applicationName, char* commandLine, bool inheritHandles,
-                    std::uint32_t creationFlags, const StartupInfo& startupInfo,
-                    ProcessInformation& information) {
-  STARTUPINFOA startup;
-  std::memcpy(&startup, startupInfo.bytes, sizeof startup);
-  PROCESS_INFORMATION created{};
-  const BOOL ok =
-      CreateProcessA(applicationName, commandLine, nullptr, nullptr, inheritHandles ? TRUE : FALSE,
-                     creationFlags, nullptr, nullptr, &startup, &created);
-  information.hProcess = reinterpret_cast<Handle>(created.hProcess);
-  information.hThread = reinterpret_cast<Handle>(created.hThread);
-  information.dwProcessId = created.dwProcessId;
-  information.dwThreadId = created.dwThreadId;
-  return ok != 0;
-}
-
-Handle find_window(const char* className, const char* windowName) {
-  return reinterpret_cast<Handle>(FindWindowA(className, windowName));
 }
 
 }  // namespace platform

@@ -1,0 +1,28 @@
+// What the check looks at: the command line of TockwiseCheck.
+#pragma once
+
+#include <cstdint>
+
+// The line speeds tried, most common first: 9600 (most USB receivers), 4800
+// (the NMEA 0183 standard, older and marine receivers), then the faster ones
+// of receivers that send more than once a second.
+constexpr int kSpeedCount = 6;
+constexpr std::uint32_t kSpeeds[kSpeedCount] = {9600, 4800, 38400, 115200, 57600, 19200};
+
+constexpr int kHighestPort = 255;
+constexpr std::uint32_t kHighestBaud = 4000000;
+constexpr int kLongestListenSeconds = 3600;
+
+struct CheckOptions {
+  int port = 0;            // 0: every port the system lists
+  std::uint32_t baud = 0;  // 0: every speed of kSpeeds
+  int seconds = 10;        // how long a receiver is listened to once found
+};
+
+enum class ArgumentsResult { kRun, kHelp, kBad };
+
+// Reads --port N, --baud B, --seconds S and --help (or -h, /?). On kBad a line
+// saying what is wrong has been printed.
+ArgumentsResult ParseArguments(int argc, char** argv, CheckOptions& options);
+
+void PrintUsage();

@@ -1,0 +1,73 @@
+#include "checker/run_check.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "checker/check_options.h"
+#include "checker/port_check.h"
+#include "checker/print.h"
+#include "checker/report.h"
+#include "checker/suggestion.h"
+#include "platform/comports.h"
+
+namespace {
+
+constexpr int kPortSlots = 64;
+constexpr int kReceiverSlots = 8;
+
+Tally tally;  // the listen of the port being tried; large, so not on the stack
+
+int PortsToTry(const CheckOptions& options, int (&ports)[kPortSlots]) {
+  if (options.port != 0) {
+    ports[0] = options.port;
+    return 1;
+  }
+  return platform::list_com_ports(ports, kPortSlots);
+}
+
+void PrintHeader(const int (&ports)[kPortSlots], int count) {
+  if (count == 0) {
+    Print("TockwiseCheck: the system lists no COM ports. Plug the receiver in (and install\n");
+    Print("its driver), then run TockwiseCheck again.\n");
+    return;
+  }
+  char names[kPortSlots * 8] = "";
+  for (int i = 0; i < count; ++i) {
+    const std::size_t used = std::strlen(names);
+    std::snprintf(names + used, sizeof names - used, "%sCOM%d", i > 0 ? ", " : "", ports[i]);
+  }
+  Print("TockwiseCheck: looking for a GPS receiver on %s.\n", names);
+  Print("Each port is opened for reading only, for a few seconds, and closed again.\n\n");
+}
+
+}  // namespace
+
+int RunCheck(int argc, char** argv) {
+  CheckOptions options;
+  const ArgumentsResult arguments = ParseArguments(argc, argv, options);
+  if (arguments == ArgumentsResult::kBad) return 2;
+  if (arguments == ArgumentsResult::kHelp) {
+    PrintUsage();
+    return 0;
+  }
+  int ports[kPortSlots];
+  const int count = PortsToTry(options, ports);
+  PrintHeader(ports, count);
+  Suggestion receivers[kReceiverSlots];
+  int found = 0;
+  for (int i = 0; i < count; ++i) {
+    const PortResult result = CheckPort(ports[i], options, tally);
+    PrintPortResult(ports[i], result, tally);
+    if (result.verdict == PortVerdict::kNmea && found < kReceiverSlots &&
+        SuggestSettings(tally, ports[i], result.baud, receivers[found])) {
+      ++found;
+    }
+  }
+  PrintTimeRights();
+  for (int i = 0; i < found; ++i) PrintSuggestion(receivers[i]);
+  if (found == 0) {
+    Print("\nNo usable receiver found.\n");
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,148 @@
+#include "checker/suggestion.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "checker/print.h"
+#include "clocksync/receiver_settings.h"
+
+namespace {
+
+// Within this of the default one second the default serves (the PC's tick
+// moves in steps of 10 to 16 ms).
+constexpr std::int32_t kOffsetToleranceMs = 20;
+constexpr std::int32_t kWideSpreadMs = 200;
+
+// The talkers Tockwise can select (two letters) that gave delays.
+unsigned MeasuredTalkers(const Tally& tally) {
+  unsigned mask = 0;
+  for (int i = 0; i < tally.ggaTalkerCount; ++i) {
+    ReceiverSettings probe;
+    if (StatsOf(tally, 1u << i).count > 0 && ParseTalkers(tally.ggaTalkers[i].talker, probe)) {
+      mask |= 1u << i;
+    }
+  }
+  return mask;
+}
+
+unsigned PlausibleTalkers(const Tally& tally, unsigned mask) {
+  unsigned plausible = 0;
+  for (int i = 0; i < tally.ggaTalkerCount; ++i) {
+    if (((mask >> i) & 1u) && DelayPlausible(StatsOf(tally, 1u << i).median)) {
+      plausible |= 1u << i;
+    }
+  }
+  return plausible;
+}
+
+void JoinTalkers(const Tally& tally, unsigned mask, char* text, std::size_t size) {
+  text[0] = '\0';
+  for (int i = 0; i < tally.ggaTalkerCount; ++i) {
+    if (!((mask >> i) & 1u)) continue;
+    const std::size_t used = std::strlen(text);
+    std::snprintf(text + used, size - used, "%s%s", used > 0 ? "," : "",
+                  tally.ggaTalkers[i].talker);
+  }
+}
+
+// The setting fix qualities (1 to 5) the talkers sent, rising.
+void JoinFixes(const Tally& tally, unsigned mask, char* text, std::size_t size) {
+  text[0] = '\0';
+  for (char quality = '1'; quality <= '5'; ++quality) {
+    const char wanted[2] = {quality, '\0'};
+    bool seen = false;
+    for (int i = 0; i < tally.ggaTalkerCount && !seen; ++i) {
+      if (!((mask >> i) & 1u)) continue;
+      for (int f = 0; f < tally.ggaTalkers[i].fixCount; ++f) {
+        seen = seen || std::strcmp(tally.ggaTalkers[i].fixes[f], wanted) == 0;
+      }
+    }
+    if (!seen) continue;
+    const std::size_t used = std::strlen(text);
+    std::snprintf(text + used, size - used, "%s%c", used > 0 ? "," : "", quality);
+  }
+}
+
+bool SameTalkers(const ReceiverSettings& a, const ReceiverSettings& b) {
+  if (a.addressCount != b.addressCount) return false;
+  for (int i = 0; i < a.addressCount; ++i) {
+    if (std::strcmp(a.ggaAddresses[i], b.ggaAddresses[i]) != 0) return false;
+  }
+  return true;
+}
+
+bool SameFixes(const ReceiverSettings& a, const ReceiverSettings& b) {
+  if (a.fixCount != b.fixCount) return false;
+  for (int i = 0; i < a.fixCount; ++i) {
+    if (std::strcmp(a.fixQualities[i], b.fixQualities[i]) != 0) return false;
+  }
+  return true;
+}
+
+// Read back as Tockwise reads the keys, so that what is printed is what it
+// will use; compared with the defaults of a file without the keys.
+void CompareWithDefaults(Suggestion& s) {
+  const ReceiverSettings defaults;
+  ReceiverSettings chosen;
+  s.talkersNeeded = !ParseTalkers(s.talkers, chosen) || !SameTalkers(chosen, defaults);
+  s.fixesNeeded = !ParseFixQualities(s.fixes, chosen) || !SameFixes(chosen, defaults);
+  s.offsetNeeded =
+      !s.clockOff && std::abs(s.delay.median - defaults.timeOffsetMs) > kOffsetToleranceMs;
+}
+
+}  // namespace
+
+bool SuggestSettings(const Tally& tally, int port, std::uint32_t baud, Suggestion& s) {
+  s = Suggestion{};
+  s.port = port;
+  s.baud = baud;
+  const unsigned measured = MeasuredTalkers(tally);
+  if (measured == 0) return false;
+  // A talker whose time is far from the PC clock's does not show the
+  // receiver's delay: the PC clock is off when all are, the talker's time is
+  // stale when only some are.
+  const unsigned plausible = PlausibleTalkers(tally, measured);
+  s.clockOff = plausible == 0;
+  const unsigned chosen = s.clockOff ? measured : plausible;
+  JoinTalkers(tally, chosen, s.talkers, sizeof s.talkers);
+  JoinTalkers(tally, measured & ~chosen, s.leftOut, sizeof s.leftOut);
+  JoinFixes(tally, chosen, s.fixes, sizeof s.fixes);
+  s.delay = StatsOf(tally, chosen);
+  s.fractions = tally.fractions;
+  CompareWithDefaults(s);
+  return true;
+}
+
+void PrintSuggestion(const Suggestion& s) {
+  Print("\nFor Tockwise.ini, section [Tockwise], the receiver on COM%d:\n", s.port);
+  Print("  GPSComPort=%d\n", s.port);
+  Print("  GPSBaudRate=%u\n", static_cast<unsigned>(s.baud));
+  if (s.talkersNeeded) Print("  GPSTalkers=%s\n", s.talkers);
+  if (s.fixesNeeded) Print("  GPSFixQualities=%s\n", s.fixes);
+  if (s.offsetNeeded) Print("  GPSTimeOffsetMs=%d\n", static_cast<int>(s.delay.median));
+  if (s.leftOut[0] != '\0') {
+    Print("Left out: %s, whose sentences' time is far from the other talkers'.\n", s.leftOut);
+  }
+  if (s.clockOff) {
+    Print("No GPSTimeOffsetMs: the GGAs arrived %d ms after their second by the PC clock,\n",
+          static_cast<int>(s.delay.median));
+    Print("and no receiver is that late: the PC clock is off. Set it from an accurate\n");
+    Print("source and run TockwiseCheck again.\n");
+    return;
+  }
+  if (!s.offsetNeeded)
+    Print("The delay is within %d ms of the default GPSTimeOffsetMs=1000.\n",
+          static_cast<int>(kOffsetToleranceMs));
+  Print("The offset is only as good as the PC clock was while measuring: set the clock\n");
+  Print("from an accurate source first (for instance w32tm /resync; not by Tockwise,\n");
+  Print("whose own offset would be measured back), then run TockwiseCheck again.\n");
+  if (s.delay.max - s.delay.min > kWideSpreadMs) {
+    Print("The delay varies by %d ms: a setting may be off by that much.\n",
+          static_cast<int>(s.delay.max - s.delay.min));
+  }
+  if (s.fractions) {
+    Print("The GGAs carry fractions of a second (several a second): Tockwise reads whole\n");
+    Print("seconds, so a setting may be off by up to the time between two of them.\n");
+  }
+}

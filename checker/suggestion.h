@@ -1,0 +1,28 @@
+// The Tockwise.ini lines for a receiver found: its port and speed, and the
+// talkers, fix qualities and delay where the defaults would not serve.
+#pragma once
+
+#include <cstdint>
+
+#include "checker/delay_stats.h"
+#include "checker/tally.h"
+
+struct Suggestion {
+  int port;
+  std::uint32_t baud;
+  char talkers[kGgaTalkerSlots * 3];  // "GN,GP"
+  char fixes[kSeenFixSlots * 3];      // "1,2"
+  char leftOut[kGgaTalkerSlots * 3];  // talkers whose time is far from the others'
+  bool talkersNeeded;
+  bool fixesNeeded;
+  bool clockOff;  // every talker's time far from the PC clock: no offset to give
+  bool offsetNeeded;
+  bool fractions;
+  DelayStats delay;
+};
+
+// False when the listen saw no GGA with a fix and a time: nothing there can
+// set the clock.
+bool SuggestSettings(const Tally& tally, int port, std::uint32_t baud, Suggestion& suggestion);
+
+void PrintSuggestion(const Suggestion& suggestion);

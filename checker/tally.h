@@ -1,0 +1,54 @@
+// What one listen to a port saw: the sentences, their types and talkers, the
+// GGA fix qualities, and when each GGA's line feed arrived by the PC clock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/clock.h"
+
+constexpr int kAddressSlots = 32;
+constexpr std::size_t kAddressText = 8;  // an address field cut to 7 characters
+constexpr int kGgaTalkerSlots = 8;
+constexpr int kSeenFixSlots = 8;
+constexpr std::size_t kFixText = 3;  // a fix quality of at most two characters
+constexpr int kDelaySlots = 8192;
+
+struct GgaTalker {
+  char talker[3];
+  int count;
+  int fixCount;
+  char fixes[kSeenFixSlots][kFixText];
+};
+
+struct GgaDelay {
+  int talkerIndex;
+  std::int32_t ms;  // line feed after the top of the sentence's second
+};
+
+struct Tally {
+  std::uint64_t bytes;
+  int lines;      // complete lines, "$" to line feed
+  int sentences;  // of them with a right checksum
+  int addressCount;
+  char addresses[kAddressSlots][kAddressText];  // "GNGGA", "GPRMC", "PUBX", ...
+  int ggaTalkerCount;
+  GgaTalker ggaTalkers[kGgaTalkerSlots];
+  bool fractions;  // GGA times with a fraction of a second: several a second
+  int delayCount;
+  GgaDelay delays[kDelaySlots];
+};
+
+void ResetTally(Tally& tally);
+
+// Counts one line whose line feed was read at `arrival` (PC clock, UTC).
+void TallyLine(Tally& tally, const char* text, const platform::SystemTime& arrival);
+
+// The delay of a line feed at `arrival` after the top of second hhmmss of the
+// day that puts the two nearest; false when the time field is no hhmmss[.f].
+bool GgaDelayMs(const char* timeField, const platform::SystemTime& arrival, std::int32_t& ms,
+                bool& fraction);
+
+// A fix quality GPSFixQualities should list: 1 GPS, 2 differential, 3 PPS,
+// 4 and 5 RTK. Not 0 (no fix), 6 (estimated) or higher.
+bool IsSettingFix(const char* fix);

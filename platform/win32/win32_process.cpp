@@ -1,0 +1,37 @@
+// Processes on Win32: the caller's startup information and starting a program.
+#include <windows.h>
+
+#include <cstring>
+
+#include "platform/process.h"
+
+static_assert(sizeof(STARTUPINFOA) <= sizeof(platform::StartupInfo::bytes),
+              "StartupInfo must hold a whole STARTUPINFOA");
+
+namespace platform {
+
+void get_startup_info(StartupInfo& info) {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  GetStartupInfoA(&startup);
+  std::memset(info.bytes, 0, sizeof info.bytes);
+  std::memcpy(info.bytes, &startup, sizeof startup);
+}
+
+bool create_process(const char* applicationName, char* commandLine, bool inheritHandles,
+                    std::uint32_t creationFlags, const StartupInfo& startupInfo,
+                    ProcessInformation& information) {
+  STARTUPINFOA startup;
+  std::memcpy(&startup, startupInfo.bytes, sizeof startup);
+  PROCESS_INFORMATION created{};
+  const BOOL ok =
+      CreateProcessA(applicationName, commandLine, nullptr, nullptr, inheritHandles ? TRUE : FALSE,
+                     creationFlags, nullptr, nullptr, &startup, &created);
+  information.hProcess = reinterpret_cast<Handle>(created.hProcess);
+  information.hThread = reinterpret_cast<Handle>(created.hThread);
+  information.dwProcessId = created.dwProcessId;
+  information.dwThreadId = created.dwThreadId;
+  return ok != 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+// The set-time privilege and the Windows Time service on Win32, only looked at.
+#include <windows.h>
+
+#include "platform/time_rights.h"
+
+namespace platform {
+namespace {
+
+constexpr DWORD kTokenBufferSize = 4096;
+
+bool SameLuid(const LUID& a, const LUID& b) {
+  return a.LowPart == b.LowPart && a.HighPart == b.HighPart;
+}
+
+}  // namespace
+
+bool holds_set_time_privilege() {
+  LUID wanted{};
+  if (!LookupPrivilegeValueA(nullptr, SE_SYSTEMTIME_NAME, &wanted)) return false;
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  // DWORD-aligned, as TOKEN_PRIVILEGES needs.
+  DWORD buffer[kTokenBufferSize / sizeof(DWORD)];
+  DWORD size = 0;
+  const BOOL ok = GetTokenInformation(token, TokenPrivileges, buffer, sizeof buffer, &size);
+  CloseHandle(token);
+  if (!ok) return false;
+  const auto* privileges = reinterpret_cast<const TOKEN_PRIVILEGES*>(buffer);
+  for (DWORD i = 0; i < privileges->PrivilegeCount; ++i) {
+    if (SameLuid(privileges->Privileges[i].Luid, wanted)) return true;
+  }
+  return false;
+}
+
+TimeServiceState time_service_state() {
+  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+  if (manager == nullptr) return TimeServiceState::kUnknown;
+  SC_HANDLE service = OpenServiceA(manager, "W32Time", SERVICE_QUERY_STATUS);
+  const DWORD openError = service == nullptr ? GetLastError() : 0;
+  TimeServiceState state = openError == ERROR_SERVICE_DOES_NOT_EXIST
+                               ? TimeServiceState::kNotInstalled
+                               : TimeServiceState::kUnknown;
+  SERVICE_STATUS status{};
+  if (service != nullptr && QueryServiceStatus(service, &status)) {
+    state = status.dwCurrentState == SERVICE_STOPPED ? TimeServiceState::kStopped
+                                                     : TimeServiceState::kRunning;
+  }
+  if (service != nullptr) CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+  return state;
+}
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# TockwiseCheck.exe under Wine on three pty COM ports: COM1 silent, COM2 a
+# receiver sending $GNGGA once a second with its line feed 0.35 s into the
+# second, COM3 noise. It must find the receiver on COM2 with talker GN and a
+# delay within a few ms of 350, suggest the matching Tockwise.ini lines and
+# exit with 0; with the receiver gone it must exit with 1. (On a pty every
+# speed reads right: the speed search is tested natively.)
+source "$(dirname "$0")/lib.sh"
+build=$1
+sim=$SANDBOX_REPO/tools/gps_receiver_sim
+check_exe=$(winepath -w "$build/TockwiseCheck.exe")
+work=$SANDBOX_RUN/check
+mkdir -p "$work" && cd "$work" || exit 1
+phase_ms=350
+
+silent=$(com_pty 1) || exit 1
+receiver=$(com_pty 2) || exit 1
+noisy=$(com_pty 3) || exit 1
+# The system's list of serial ports (HARDWARE\DEVICEMAP\SERIALCOMM) is made
+# when Wine's mount manager starts, from the Ports entries com_pty added: a
+# new wineserver makes it list the three ports, as Windows lists plugged-in
+# ones.
+wineserver -k
+wineserver -w
+wineserver -p 2>>"$SANDBOX_RUN/wineserver.log"
+
+"$sim" --talker GN --phase 0.$phase_ms --baud 9600 --duration 120 "$receiver" >sim.log 2>&1 &
+sim_pid=$!
+"$sim" --noise 300 --baud 9600 --seed 7 "$noisy" >noise.log 2>&1 &
+noise_pid=$!
+: "$silent"
+sleep 2
+
+started=$(date +%s%3N)
+WINE_RUN_TIMEOUT=120 wine_run "$check_exe" --seconds 6 >found.txt 2>found.err
+found_rc=$?
+echo "the search of three ports took $((($(date +%s%3N) - started) / 100))00 ms"
+tr -d '\r' <found.txt >found.log
+cat found.log
+
+has() { grep -qF -- "$1" found.log; }
+check "exit code 0 with a receiver (was $found_rc)" test "$found_rc" -eq 0
+check "all three ports listed" has "looking for a GPS receiver on COM1, COM2, COM3."
+check "COM1 sends nothing" has "COM1: sends nothing (listened at 9600, 4800 bd)"
+check "the receiver found on COM2 at the first speed" has "COM2: NMEA at 9600 bd"
+check "talker GN, GGA only" has "talkers: GN; sentence types: GGA"
+check "its fix quality" grep -qE '^  GNGGA: [0-9]+, fix quality 1$' found.log
+check "COM3 has data but no NMEA" \
+  has "COM3: data, but no NMEA sentences at 9600, 4800, 38400, 115200, 57600, 19200 bd"
+median=$(sed -n 's/.*by the PC clock: median \(-\?[0-9]*\) ms,$/\1/p' found.log)
+echo "median delay: ${median:-none} ms (sent at $phase_ms ms)"
+near() { [[ -n $1 ]] && (($1 >= phase_ms - 15 && $1 <= phase_ms + 15)); }
+check "the delay within 15 ms of the phase sent" near "$median"
+lines=$(sed -n '/the receiver on COM2:$/,/^[^ ]/p' found.log | grep '^  ')
+expected=$(printf '  GPSComPort=2\n  GPSBaudRate=9600\n  GPSTalkers=GN\n  GPSTimeOffsetMs=%s' "$median")
+check "the Tockwise.ini lines" test "$lines" == "$expected"
+check "the offset caveat" has "The offset is only as good as the PC clock"
+
+kill "$sim_pid" 2>/dev/null
+wait "$sim_pid" 2>/dev/null
+started=$(date +%s%3N)
+WINE_RUN_TIMEOUT=60 wine_run "$check_exe" --baud 9600 >none.txt 2>none.err
+none_rc=$?
+echo "the search at one speed took $((($(date +%s%3N) - started) / 100))00 ms"
+tr -d '\r' <none.txt >none.log
+cat none.log
+check "exit code 1 without a receiver (was $none_rc)" test "$none_rc" -eq 1
+check "COM2 now sends nothing" grep -qF "COM2: sends nothing (listened at 9600 bd)" none.log
+check "no usable receiver" grep -qF "No usable receiver found." none.log
+
+kill "$noise_pid" 2>/dev/null
+summary
