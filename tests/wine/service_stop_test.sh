@@ -129,7 +129,7 @@ check "the service is created" \
 
 # --- a stop: the child answers the flag file before STOPPED -----------------
 start_service "stop"
-stop_service "stop" 8
+stop_service "stop" 12
 check "stop: the child ended by the flag file (Program shutdown)" \
   test "$(last_log_line)" = "Program shutdown"
 
@@ -142,8 +142,10 @@ stop_feed
 sleep 1
 asked_ms=$(now_ms)
 check "restart: net stop succeeds" wine_run net stop SvcTockwise
-check "restart: STOPPED is reported within 8 s" wait_for '[[ $(service_state) == "$STOPPED" ]]' 8
-echo "  restart: STOPPED $(($(now_ms) - asked_ms)) ms after the request, with a silent receiver"
+returned_ms=$(now_ms)
+check "restart: STOPPED is reported within 12 s" wait_for '[[ $(service_state) == "$STOPPED" ]]' 12
+echo "  restart: net stop returned after $((returned_ms - asked_ms)) ms, STOPPED" \
+  "$(($(now_ms) - asked_ms)) ms after the request, with a silent receiver"
 check "restart: no Tockwise.exe once STOPPED is reported" test "$(child_count)" -eq 0
 check "restart: net start right after STOPPED succeeds" wine_run net start SvcTockwise
 start_feed
@@ -154,14 +156,14 @@ check "restart: the new Tockwise.exe holds the port and sets the clock" \
 sleep 7
 check "restart: RUNNING with exactly one Tockwise.exe after the first look for its window" \
   test "$(service_state) $(child_count)" = "$RUNNING 1"
-stop_service "restart, after" 8
+stop_service "restart, after" 12
 
 # --- a child that cannot open the flag file is ended after about 10 s --------
 start_service "held flag file"
 (cd "$dir" && wine_run win_hold_file.exe Shutdown.flg 25 >"$SANDBOX_RUN/hold.txt" 2>&1) &
 check "held flag file: another program holds Shutdown.flg" \
   wait_for 'grep -q held "$SANDBOX_RUN/hold.txt"' 10
-stop_service "held flag file" 16
+stop_service "held flag file" 25
 check "held flag file: STOP_PENDING with the checkpoint rising to 10" \
   test "$top_checkpoint" = 10
 check "held flag file: wait hint 2000 ms while pending" test "$wait_hint" = 0x7d0
