@@ -1,4 +1,5 @@
-// Processes on Win32: the caller's startup information and starting a program.
+// Processes on Win32: the caller's startup information, starting a program,
+// waiting for its end and ending it.
 #include <windows.h>
 
 #include <cstring>
@@ -7,6 +8,9 @@
 
 static_assert(sizeof(STARTUPINFOA) <= sizeof(platform::StartupInfo::bytes),
               "StartupInfo must hold a whole STARTUPINFOA");
+static_assert(platform::kWaitObject0 == WAIT_OBJECT_0 && platform::kWaitTimeout == WAIT_TIMEOUT &&
+                  platform::kWaitFailed == WAIT_FAILED,
+              "the wait results are Win32's");
 
 namespace platform {
 
@@ -32,6 +36,14 @@ bool create_process(const char* applicationName, char* commandLine, bool inherit
   information.dwProcessId = created.dwProcessId;
   information.dwThreadId = created.dwThreadId;
   return ok != 0;
+}
+
+std::uint32_t wait_for_process(Handle process, std::uint32_t timeoutMs) {
+  return WaitForSingleObject(reinterpret_cast<HANDLE>(process), timeoutMs);
+}
+
+bool terminate_process(Handle process, std::uint32_t exitCode) {
+  return TerminateProcess(reinterpret_cast<HANDLE>(process), exitCode) != 0;
 }
 
 }  // namespace platform
