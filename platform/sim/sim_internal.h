@@ -26,4 +26,7 @@ using DeviceOpen = platform::Handle (*)(const char* path, std::uint32_t access,
 using DeviceRead = bool (*)(int object, void* data, std::uint32_t length, std::uint32_t& got);
 void register_device(DeviceOpen open, DeviceRead read);
 
+// What platform::last_error gives until the next failure.
+void set_last_error(std::uint32_t code);
+
 }  // namespace sim::internal

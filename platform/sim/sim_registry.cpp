@@ -17,7 +17,6 @@ namespace {
 
 using sim::internal::HandleKind;
 
-constexpr long kErrorInvalidHandle = 6;
 constexpr std::uint32_t kRegSz = 1;
 constexpr std::uint32_t kRegDword = 4;
 constexpr std::uint32_t kRrfRtRegDword = 0x10u;
