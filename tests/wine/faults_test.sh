@@ -332,9 +332,14 @@ offset() {
   "$sim" --duration 8 --log "$dir/sim.lf" "$feed" >>"$dir/sim.log" 2>&1 &
   wait_for "grep -q '$setting_re' '$dir/out.txt'" 6
   verdict "four refused sentences went out" test "$(lf_times "$dir/sim.lf" | wc -l)" -ge 4
-  verdict "no message for a refused setting" \
-    test "$(tr -d '\r' <"$dir/refused.txt" | grep -cv '^$')" = 2
-  verdict "no log line for it" test "$(wc -l <"$dir/refused.log")" = 1
+  # Refused settings print no setting message; the diagnostics name the
+  # refusal once (Wine refuses with the error of a missing privilege).
+  local refusal="Windows refuses to set the clock (error 1314): this account may not set the clock; run Tockwise as administrator, or as the service"
+  verdict "no message for a refused setting, one line naming the refusal" \
+    diff <(tr -d '\r' <"$dir/refused.txt" | grep -v '^$') \
+    <(printf '%s\n' "Tockwise PC Time Synchronization V0.0 (on com8 at 4800 bd)" "q = Quit: " "$refusal")
+  verdict "no log line for it but that one" \
+    diff <(tr -d '\r' <"$dir/refused.log" | cut -c15-) <(printf '%s\n' "Program startup" "$refusal")
   local first_good
   first_good=$(lf_times "$dir/sim.lf" | sed -n 5p | cut -d' ' -f2)
   verdict "the next good sentence sets" \
