@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_console.h"
+#include "platform/sim/sim_registry.h"
 #include "platform/sim/sim_serial.h"
 #include "tests/test_support.h"
 
@@ -418,6 +419,27 @@ TEST(Diagnostics, AHealthyHourWritesWhatItAlwaysWrote) {
     at = end + 2;
   }
   EXPECT_EQ(texts, "Program startup|" + firstSetting + "|" + secondSetting + "|Program shutdown|");
+}
+
+// In service mode nobody sees the console: the lines go to the log alone.
+TEST(Diagnostics, ServiceModeWritesTheLinesToTheLogOnly) {
+  sim::reset();
+  test::ResetProgramState();
+  receiverSettings = ReceiverSettings{};
+  ForgetConsoleSetUp();
+  sim::set_registry_string("HKEY_LOCAL_MACHINE\\SOFTWARE\\Marlwick\\Tockwise", "InstallPath",
+                           "C:\\svc\\");
+  sim::make_directory("C:\\svc");
+  At(15, [] { sim::write_whole_file("C:\\svc\\Shutdown.flg", ""); });
+  char program[] = "Tockwise.exe";
+  char service[] = "@";
+  char* argv[] = {program, service, nullptr};
+
+  ASSERT_EQ(RunTockwise(2, argv), 0);
+  EXPECT_EQ(sim::stdout_text(),
+            "Tockwise PC Time Synchronization V0.0 (on com1 at 4800 bd)\n\nq = Quit: \n\n");
+  const std::string log = sim::read_whole_file("C:\\svc\\Tockwise.log");
+  EXPECT_NE(log.find(std::string("z ") + kNoSuchPort + "\r\n"), std::string::npos);
 }
 
 }  // namespace

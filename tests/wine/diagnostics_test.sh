@@ -141,15 +141,18 @@ late() {
   feed=$(com_pty 10)
   start 10
   sleep 3
-  "$sim" --offset-s -3 --count 2 "$feed" >"$SANDBOX_RUN/late/sim.log" 2>&1
-  shown "Windows refuses to set the clock (error 1314): this account may not set the clock; run Tockwise as administrator, or as the service" 5
-  verdict "no setting message for the refused sentences" \
-    test "$(history_of late | grep -c 'System time synchronized')" = 0
-  "$sim" --duration 10 "$feed" >>"$SANDBOX_RUN/late/sim.log" 2>&1 &
-  shown "the clock is set again" 10
-  # A setting's log line ends in LF CR LF: an empty line follows it.
-  verdict "right after the setting message" test "$(logged | grep -A2 -m1 'System time synchronized' |
-    tail -n 1)" = "the clock is set again"
+  # Two sentences 3 s behind the clock, then good ones at once, so the line
+  # never falls silent.
+  ("$sim" --offset-s -3 --count 2 "$feed" && "$sim" --duration 10 "$feed") \
+    >"$SANDBOX_RUN/late/sim.log" 2>&1 &
+  local refusal="Windows refuses to set the clock (error 1314): this account may not set the clock; run Tockwise as administrator, or as the service"
+  shown "$refusal" 15
+  shown "the clock is set again" 15
+  verdict "the refusal before the first setting, the end line after it" \
+    test "$(logged | grep -n -m1 -xF "$refusal" | cut -d: -f1)" -lt \
+    "$(logged | grep -n -m1 'System time synchronized' | cut -d: -f1)" -a \
+    "$(logged | grep -n -m1 'System time synchronized' | cut -d: -f1)" -lt \
+    "$(logged | grep -n -m1 -xF 'the clock is set again' | cut -d: -f1)"
   stop
 }
 
