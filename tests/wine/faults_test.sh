@@ -152,7 +152,10 @@ noise_keys() {
     wait_for "[ \$(prompts_in noise) -gt $before ]" 4.5 && answered=$((answered + 1))
     delays+=" $(ms_between "$sent" "$(now)")"
   done
-  local last
+  # Counted now, while the noise is on (the next verdict shows it is): on a
+  # busy machine the watcher's end may come after the first good sentence.
+  local set_in_noise last
+  set_in_noise=$(history_of noise | grep -c "$setting_re")
   last=$(ms_between "$start" "$(now)")
   verdict "every key typed during the noise answered within a pass (ms:$delays)" \
     test "$answered" = 5
@@ -160,7 +163,7 @@ noise_keys() {
   wait "$watcher"
   verdict "the link stays open all through the noise ($(grep -c held "$dir/watch.txt") samples)" \
     test "$(grep -c gap "$dir/watch.txt")" = 0 -a "$(grep -c held "$dir/watch.txt")" -ge 250
-  verdict "nothing set during the noise" test "$(history_of noise | grep -c "$setting_re")" = 0
+  verdict "nothing set during the noise" test "$set_in_noise" = 0
   wait_for "[ \$(history_of noise | grep -c '$setting_re') -ge 3 ]" 15
   verdict "good sentences after the noise set the clock" \
     test "$(history_of noise | grep -c "$setting_re")" -ge 3
