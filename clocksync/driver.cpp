@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "clocksync/config.h"
+#include "clocksync/diagnostics.h"
 #include "clocksync/event_log.h"
 #include "clocksync/keyboard.h"
 #include "clocksync/receiver.h"
@@ -38,7 +39,7 @@ bool TakeCurrentDirectory() {
   const std::uint32_t length =
       platform::get_current_directory(kPathSize, programState.installDirectory);
   if (length < kPathSize) return true;
-  RefuseTooLong("the current directory");
+  RefuseTooLong("the install directory");
   return false;
 }
 
@@ -88,6 +89,7 @@ void RunMainLoop() {
   while (end != PassEnd::kShutdown) {
     if (end == PassEnd::kPromptAgain) WriteText(kPrompt);
     ServiceReceiverLink();
+    CheckDiagnostics();
     const std::uint8_t key = PollKey();
     platform::sleep_ms(kPassSleepMs);
     end = EndOfPass(key);
@@ -107,6 +109,7 @@ int RunTockwise(int argc, char** argv) {
   if (!LoadConfiguration()) return kExitRefused;
   if (!serviceMode) ApplyCommandLineNumbers(argc, argv);
   PrintBanner();
+  StartDiagnostics(!serviceMode);
   RunMainLoop();
   WriteLogLine("Program shutdown");
   return 0;

@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "clocksync/diagnostics.h"
 #include "clocksync/event_log.h"
 #include "clocksync/receiver_settings.h"
 #include "clocksync/state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/error.h"
 
 namespace {
 
@@ -105,8 +107,12 @@ void SyncClockFromGga(const char* text) {
   platform::SystemTime value{};
   if (!SplitTime(timeField, pieces)) return;
   if (!NewClockValue(pieces, value)) return;
-  if (!platform::set_system_time(value)) return;
+  if (!platform::set_system_time(value)) {
+    NoteSettingRefused(platform::last_error());
+    return;
+  }
   programState.lastSyncTick = platform::tick_count();
+  NoteSettingMade();
 
   ReportSetting(pieces, text);
 }

@@ -39,11 +39,15 @@ constexpr KeyTranslation kTranslations[] = {
 };
 
 // Processed input alone: no line input or echo, no mouse or window events,
-// and Ctrl+C is taken by the system instead of reaching the queue.
+// and Ctrl+C is taken by the system instead of reaching the queue. The
+// extended flags turn QuickEdit off: with it on (the default since Windows
+// 10) a click into the window starts a selection that blocks the program's
+// next console write, and with it the whole loop, until the selection ends.
 void SetUpConsoleInput() {
   consoleInputHandle = platform::get_std_input();
   consoleReady = 1;
-  platform::set_console_mode(consoleInputHandle, platform::kEnableProcessedInput);
+  platform::set_console_mode(consoleInputHandle,
+                             platform::kEnableExtendedFlags | platform::kEnableProcessedInput);
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "clocksync/diagnostics.h"
 #include "clocksync/framing.h"
 #include "clocksync/gga_sync.h"
 #include "clocksync/state.h"
 #include "platform/clock.h"
+#include "platform/error.h"
 #include "platform/files.h"
 #include "platform/serial.h"
 
@@ -33,9 +35,14 @@ void BuildDeviceName(char (&name)[kDeviceNameSize]) {
                 number);
 }
 
+bool SetUpFailed(const char* step) {
+  NoteSetupFailure(step, platform::last_error());
+  return false;
+}
+
 bool ConfigurePort(platform::Handle port) {
   platform::CommState state{};
-  if (!platform::get_comm_state(port, state)) return false;
+  if (!platform::get_comm_state(port, state)) return SetUpFailed("GetCommState");
   state.BaudRate = static_cast<std::uint32_t>(programState.baudRate);
   state.ByteSize = 8;
   state.Parity = platform::kNoParity;
@@ -48,8 +55,9 @@ bool ConfigurePort(platform::Handle port) {
   state.fOutX = false;
   state.fInX = false;
   state.fRtsControl = platform::kRtsControlEnable;
-  if (!platform::set_comm_state(port, state)) return false;
-  return platform::set_comm_timeouts(port, kReadTimeouts);
+  if (!platform::set_comm_state(port, state)) return SetUpFailed("SetCommState");
+  if (!platform::set_comm_timeouts(port, kReadTimeouts)) return SetUpFailed("SetCommTimeouts");
+  return true;
 }
 
 // Throws away what is waiting, up to the first pause of about 50 ms or the
@@ -80,7 +88,11 @@ void GiveUpLink() {
 
 ByteRead ReadPortByte(void*, char& byte) {
   std::uint32_t got = 0;
-  if (!platform::read_file(programState.portHandle, &byte, 1, got)) return ByteRead::kFailed;
+  if (!platform::read_file(programState.portHandle, &byte, 1, got)) {
+    NoteReadFailure(platform::last_error());
+    return ByteRead::kFailed;
+  }
+  NoteBytes(&byte, got);
   return got == 1 ? ByteRead::kByte : ByteRead::kNone;
 }
 
@@ -104,13 +116,17 @@ void OpenReceiverPort() {
   BuildDeviceName(name);
   programState.portHandle =
       platform::create_file(name, platform::kGenericRead, 0, platform::kOpenExisting, 0);
-  if (programState.portHandle == platform::kInvalidHandle) return;
+  if (programState.portHandle == platform::kInvalidHandle) {
+    NoteOpenFailure(platform::last_error());
+    return;
+  }
   // Without the time-outs a read could wait for ever: such a link is no use.
   if (!ConfigurePort(programState.portHandle)) {
     GiveUpLink();
     return;
   }
   DrainInput(programState.portHandle);
+  NotePortOpened();
 }
 
 bool ReadSentence() {

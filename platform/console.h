@@ -15,6 +15,8 @@ bool set_console_title(const char* title);
 Handle get_std_input();
 
 constexpr std::uint32_t kEnableProcessedInput = 0x1u;
+// With this flag the call also sets QuickEdit and insert mode, here to off.
+constexpr std::uint32_t kEnableExtendedFlags = 0x80u;
 bool set_console_mode(Handle input, std::uint32_t mode);
 
 // The number of pending input records; false when the handle is no console

@@ -24,6 +24,15 @@ constexpr std::uint32_t kFileAttributeNormal = 0x80u;
 // Win32 error codes the logic looks at.
 constexpr long kErrorSuccess = 0;
 constexpr long kErrorFileNotFound = 2;
+constexpr long kErrorPathNotFound = 3;
+constexpr long kErrorAccessDenied = 5;
+constexpr long kErrorInvalidHandle = 6;
+constexpr long kErrorBadCommand = 22;  // a USB serial adapter pulled out
+constexpr long kErrorGenFailure = 31;
+constexpr long kErrorSharingViolation = 32;
+constexpr long kErrorInvalidParameter = 87;
+constexpr long kErrorOperationAborted = 995;
+constexpr long kErrorPrivilegeNotHeld = 1314;
 constexpr long kErrorMoreData = 234;
 constexpr long kErrorUnsupportedType = 1630;
 

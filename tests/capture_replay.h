@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "clocksync/diagnostics.h"
 #include "clocksync/receiver.h"
 #include "clocksync/state.h"
 #include "platform/clock.h"
@@ -25,6 +26,7 @@ namespace replay {
 inline void StartLinkAt(std::uint32_t baud) {
   sim::reset();
   programState = ProgramState{};
+  StartDiagnostics(true);
   programState.baudRate = static_cast<std::int32_t>(baud);
   programState.syncIntervalMinutes = 0;
   std::snprintf(programState.logPath, sizeof programState.logPath, "C:\\sim\\Tockwise.log");
@@ -128,10 +130,12 @@ inline std::uint64_t FeedEpochs(int port, const std::vector<std::string>& epochs
   return lineFreeUs;
 }
 
-// The program's main loop as far as the link goes: its pass, then the sleep.
+// The program's main loop as far as the link goes: its pass, the
+// diagnostics, then the sleep.
 inline void RunPasses(std::uint64_t untilUs) {
   while (sim::now_us() < untilUs) {
     ServiceReceiverLink();
+    CheckDiagnostics();
     platform::sleep_ms(100);
   }
 }

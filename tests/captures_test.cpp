@@ -101,6 +101,33 @@ TEST(Captures, FramedFromTheFile) {
   }
 }
 
+// What the diagnostics say about a capture, run through the passes: a marine
+// bus whose recording goes on for 4 s without GGA (10 s with the passes run
+// after it), a receiver whose GGA checksums are all wrong, and one that sends
+// GNGGA alone. The others write nothing but their settings.
+std::string DiagnosticsOf(const std::string& file) {
+  if (file == "bundg_zeus_9.nmea") {
+    return "the receiver on COM1 sends NMEA sentences but no GGA for 10 s: turn on its GGA "
+           "sentence\n";
+  }
+  if (file == "firefly-II.nmea") {
+    return "the GGA sentences from the receiver on COM1 have wrong checksums, for 10 s: is the "
+           "line disturbed, or the line speed wrong?\n";
+  }
+  if (file == "neo-m8n.nmea") {
+    return "the receiver on COM1 sends GNGGA only, no GGA of GPSTalkers=GP: set GPSTalkers=GN\n";
+  }
+  return "";
+}
+
+std::string DiagnosticLines() {
+  std::string lines;
+  for (const std::string& line : replay::Records(sim::stdout_text())) {
+    if (line.rfind("System time synchronized at ", 0) != 0) lines += line;
+  }
+  return lines;
+}
+
 // Each capture on COM1 through the program's passes, with the interval at 0
 // so that every good sentence sets the clock: once with each epoch at the
 // line's pace, once with each epoch arriving at once.
@@ -118,6 +145,7 @@ TEST(Captures, ReplayedThroughThePort) {
       ASSERT_EQ(static_cast<int>(set.size()), capture.settings);
       EXPECT_EQ(sim::set_time_successes(), capture.settings);
       EXPECT_EQ(replay::Fingerprint(set), capture.settingsPrint);
+      EXPECT_EQ(DiagnosticLines(), DiagnosticsOf(capture.file));
       if (set.empty()) continue;
       EXPECT_EQ(TimeField(set.front()), capture.firstTime);
       EXPECT_EQ(TimeField(set.back()), capture.lastTime);

@@ -216,6 +216,18 @@ TEST_F(ConfigTest, LooksUpInstallPath) {
       {"value of another type",
        [](const std::string&) { sim::set_registry_dword(kTockwiseKey, "InstallPath", 0x5c3a44); },
        ""},
+      {"REG_EXPAND_SZ: its variables expanded",
+       [](const std::string&) {
+         sim::set_environment_variable("ProgramFiles", "C:\\Program Files");
+         sim::set_registry_expand_string(kTockwiseKey, "InstallPath", "%ProgramFiles%\\Tockwise\\");
+       },
+       "C:\\Program Files\\Tockwise\\"},
+      {"REG_EXPAND_SZ too long once expanded",
+       [](const std::string& text) {
+         sim::set_environment_variable("Long", text);
+         sim::set_registry_expand_string(kTockwiseKey, "InstallPath", "%Long%\\");
+       },
+       ""},
       {"511 characters",
        [](const std::string& text) { sim::set_registry_string(kTockwiseKey, "InstallPath", text); },
        longest},

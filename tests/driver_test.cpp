@@ -4,6 +4,7 @@
 // k * 100 ms and tests the flag file at (k + 1) * 100 ms.
 #include "clocksync/driver.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -56,11 +57,17 @@ void StartFresh() {
   sim::schedule_at_us(kSafetyStopUs, [] { sim::write_whole_file(programState.flagPath, ""); });
 }
 
+// The log's lines without their time stamps, each followed by "|". A line
+// without its CR LF fails the test and ends the list.
 std::string LogLines() {
-  std::string lines = sim::read_whole_file(kLog);
-  std::string texts;  // the lines without their time stamps
+  const std::string lines = sim::read_whole_file(kLog);
+  std::string texts;
   for (std::size_t at = 0; at < lines.size();) {
     const std::size_t end = lines.find("\r\n", at);
+    if (end == std::string::npos || end < at + 14) {
+      ADD_FAILURE() << "log line without stamp or CR LF: " << lines.substr(at);
+      return texts + "<bad line>|";
+    }
     texts += lines.substr(at + 14, end - at - 14) + "|";
     at = end + 2;
   }
@@ -70,6 +77,12 @@ std::string LogLines() {
 std::string Banner(int port, int baud) {
   return "Tockwise PC Time Synchronization V0.0 (on com" + std::to_string(port) + " at " +
          std::to_string(baud) + " bd)\n\n";
+}
+
+TEST(LogLines, FailsAtOnceOnALineWithoutCrLf) {
+  sim::write_whole_file(kLog, "12:00:00.000z Program startup\r\n12:00:01.000z Program shutdown\n");
+  std::string texts;
+  EXPECT_NONFATAL_FAILURE(texts = LogLines(), "without stamp or CR LF");
 }
 
 TEST(RunTockwise, ChoosesTheModeFromTheCommandLine) {
@@ -241,6 +254,13 @@ TEST(RunTockwise, StopsOnQOrTheFlagFileAndOnNothingElse) {
   }
 }
 
+// A read that fails gives up the link: the diagnostics say so at once, and
+// again when the port is open once more.
+constexpr char kLost[] =
+    "reading COM1 failed (error 22): the receiver was unplugged or its driver failed; the port "
+    "is closed and opened again as soon as it is back\n";
+constexpr char kOpenAgain[] = "COM1 is open again\n";
+
 TEST(RunTockwise, KeepsTheReceiverLinkGoing) {
   struct Row {
     const char* name;
@@ -250,23 +270,40 @@ TEST(RunTockwise, KeepsTheReceiverLinkGoing) {
     std::size_t openAttempts;
     int opens;
     bool openAtEnd;
+    std::vector<std::string> lines;  // diagnostics on the console and in the log
   } rows[] = {
-      {"receiver missing: an attempt every pass", [] {}, 550, 700, 7, 0, false},
+      {"receiver missing: an attempt every pass", [] {}, 550, 700, 7, 0, false, {}},
       {"receiver plugged in while running",
-       [] { sim::schedule_at_us(350 * kMs, [] { sim::add_serial_port(1); }); }, 550, 0, 5, 1, true},
+       [] { sim::schedule_at_us(350 * kMs, [] { sim::add_serial_port(1); }); },
+       550,
+       0,
+       5,
+       1,
+       true,
+       {}},
       {"failed read: closed and opened again",
        [] {
          sim::add_serial_port(1);
          sim::fail_read_after(1, 0);
        },
-       200, 0, 2, 2, true},
+       200,
+       0,
+       2,
+       2,
+       true,
+       {kLost, kOpenAgain}},
       {"receiver pulled out and plugged in again",
        [] {
          sim::add_serial_port(1);
          sim::schedule_at_us(1000 * kMs, [] { sim::remove_serial_port(1); });
          sim::schedule_at_us(7000 * kMs, [] { sim::add_serial_port(1); });
        },
-       7500, 0, 0, 1, true},  // plugging in makes a fresh port: one open since
+       7500,
+       0,
+       0,
+       1,
+       true,
+       {kLost, kOpenAgain}},  // plugging in makes a fresh port: one open since
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -278,7 +315,14 @@ TEST(RunTockwise, KeepsTheReceiverLinkGoing) {
     if (row.stopMs != 0) {
       EXPECT_EQ(sim::now_us(), row.stopMs * kMs);
     }
-    EXPECT_EQ(sim::stdout_text(), std::string(kBanner) + kPrompt);
+    std::string shown = std::string(kBanner) + kPrompt;
+    std::string logged = "Program startup|";
+    for (const std::string& line : row.lines) {
+      shown += line;
+      logged += line.substr(0, line.size() - 1) + "|";
+    }
+    EXPECT_EQ(sim::stdout_text(), shown);
+    EXPECT_EQ(sim::stdout_writes(), 2 + static_cast<int>(row.lines.size()));  // one write each
     if (row.openAttempts != 0) {
       EXPECT_EQ(sim::serial_open_names().size(), row.openAttempts);
     }
@@ -288,7 +332,7 @@ TEST(RunTockwise, KeepsTheReceiverLinkGoing) {
       EXPECT_EQ(sim::serial_port(1).opens, row.opens);
       EXPECT_EQ(sim::serial_port(1).isOpen, row.openAtEnd);
     }
-    EXPECT_EQ(LogLines(), "Program startup|Program shutdown|");
+    EXPECT_EQ(LogLines(), logged + "Program shutdown|");
   }
 }
 
@@ -318,7 +362,7 @@ TEST(RunTockwise, RefusesToStartWhenAPathIsTooLong) {
     std::string installPath;  // registry value
     const char* tooLong;
   } rows[] = {
-      {"current directory too long for its buffer", {}, overlong, "", "the current directory"},
+      {"current directory too long for its buffer", {}, overlong, "", "the install directory"},
       {"current directory too long for its files", {}, longDirectory, "", "the install directory"},
       {"InstallPath too long for its files",
        {"@"},

@@ -134,7 +134,8 @@ TEST(PollKey, SetsTheConsoleUpOnlyOnTheFirstCall) {
   for (int call = 0; call < 3; ++call) PollKey();
   EXPECT_EQ(sim::std_input_lookups(), 1);
   EXPECT_EQ(sim::console_mode_sets(), 1);
-  EXPECT_EQ(sim::console_input_mode(), platform::kEnableProcessedInput);
+  // Processed input and the extended flags, which turn QuickEdit off.
+  EXPECT_EQ(sim::console_input_mode(), 0x81u);
 }
 
 TEST(PollKey, LeavesRecordsThatArriveDuringTheCallForTheNext) {

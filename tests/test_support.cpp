@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "clocksync/diagnostics.h"
 #include "clocksync/state.h"
 
 namespace test {
@@ -36,6 +37,7 @@ std::string Show(const platform::SystemTime& t) {
 
 void ResetProgramState() {
   programState = ProgramState{};
+  StartDiagnostics(true);
 }
 
 }  // namespace test

@@ -40,9 +40,11 @@ void set_utc(const platform::SystemTime& time);
 platform::SystemTime utc();
 // The clock as 100-ns units since 1601, as a FILETIME holds it.
 std::uint64_t utc_100ns();
-// The next set_system_time fails (once); or every one fails while set.
+// The next set_system_time fails (once); or every one fails while set. The
+// failure leaves error 1314 (the privilege is missing) unless told otherwise.
 void fail_next_set_time();
 void set_time_always_fails(bool fails);
+void set_time_refusal_error(std::uint32_t error);
 // Refuses settings farther than this from the simulated clock (0: no limit),
 // as Wine does (it accepts only changes within 0.5 s).
 void set_time_tolerance_ms(std::uint32_t ms);

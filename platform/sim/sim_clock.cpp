@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_internal.h"
+#include "platform/types.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ struct ClockState {
   bool failNextSet = false;
   bool setAlwaysFails = false;
   std::uint32_t toleranceMs = 0;
+  std::uint32_t refusal = platform::kErrorPrivilegeNotHeld;
   int setCalls = 0;
   int setSuccesses = 0;
   std::multimap<std::uint64_t, std::function<void()>> events;
@@ -127,6 +129,9 @@ void set_time_always_fails(bool fails) {
 void set_time_tolerance_ms(std::uint32_t ms) {
   clock().toleranceMs = ms;
 }
+void set_time_refusal_error(std::uint32_t error) {
+  clock().refusal = error;
+}
 int set_time_calls() {
   return clock().setCalls;
 }
@@ -172,16 +177,24 @@ bool set_system_time(const SystemTime& time) {
   ClockState& c = clock();
   ++c.setCalls;
   FileTime ft{};
-  if (!system_time_to_file_time(time, ft)) return false;
+  if (!system_time_to_file_time(time, ft)) {
+    sim::internal::set_last_error(kErrorInvalidParameter);
+    return false;
+  }
   if (c.failNextSet || c.setAlwaysFails) {
     c.failNextSet = false;
+    sim::internal::set_last_error(c.refusal);
     return false;
   }
   const std::uint64_t units = (std::uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime;
   if (c.toleranceMs != 0) {
     const std::uint64_t now = sim::utc_100ns();
     const std::uint64_t distance = units > now ? units - now : now - units;
-    if (distance > c.toleranceMs * kUnitsPerMs) return false;
+    // Wine refuses such a change as it would one without the privilege.
+    if (distance > c.toleranceMs * kUnitsPerMs) {
+      sim::internal::set_last_error(kErrorPrivilegeNotHeld);
+      return false;
+    }
   }
   c.utcBase = units - c.nowUs * kUnitsPerUs;
   ++c.setSuccesses;

@@ -241,7 +241,10 @@ bool read_file(Handle file, void* data, std::uint32_t length, std::uint32_t& got
   if (sim::internal::find_handle(file, HandleKind::kDevice, object)) {
     return fs().deviceRead && fs().deviceRead(object, data, length, got);
   }
-  if (!sim::internal::find_handle(file, HandleKind::kFile, object)) return false;
+  if (!sim::internal::find_handle(file, HandleKind::kFile, object)) {
+    sim::internal::set_last_error(kErrorInvalidHandle);
+    return false;
+  }
   OpenFile& open = fs().open.at(object);
   if (!(open.access & kGenericRead)) return false;
   const std::string& bytes = fs().files[open.path].bytes;

@@ -32,4 +32,7 @@ void register_device(DeviceOpen open, DeviceRead read);
 // time-out is this with its object's state as done().
 bool advance_until_us(std::uint64_t targetUs, const std::function<bool()>& done);
 
+// What platform::last_error gives until the next failure.
+void set_last_error(std::uint32_t code);
+
 }  // namespace sim::internal

@@ -1,5 +1,7 @@
-// An in-memory registry: keys with REG_SZ and REG_DWORD values, opened and
-// read as the real one does, type restrictions included.
+// An in-memory registry: keys with REG_SZ, REG_EXPAND_SZ and REG_DWORD
+// values, opened and read as the real one does, type restrictions included.
+// Read as a REG_SZ, a REG_EXPAND_SZ value comes back with its environment
+// variables expanded, unless RRF_NOEXPAND is given.
 #include "platform/sim/sim_registry.h"
 
 #include <algorithm>
@@ -17,10 +19,12 @@ namespace {
 
 using sim::internal::HandleKind;
 
-constexpr long kErrorInvalidHandle = 6;
 constexpr std::uint32_t kRegSz = 1;
+constexpr std::uint32_t kRegExpandSz = 2;
 constexpr std::uint32_t kRegDword = 4;
+constexpr std::uint32_t kRrfRtRegExpandSz = 0x4u;
 constexpr std::uint32_t kRrfRtRegDword = 0x10u;
+constexpr std::uint32_t kRrfNoExpand = 0x10000000u;
 constexpr char kLocalMachine[] = "hkey_local_machine";
 
 struct Value {
@@ -30,7 +34,8 @@ struct Value {
 
 struct Registry {
   std::map<std::string, std::map<std::string, Value>> keys;
-  std::map<int, std::string> open;  // object -> key path
+  std::map<int, std::string> open;                 // object -> key path
+  std::map<std::string, std::string> environment;  // lower-case name -> value
   int nextObject = 1;
   int badCloses = 0;
 };
@@ -69,7 +74,45 @@ bool key_path(platform::Handle key, const char* subkey, std::string& path) {
 }
 
 std::uint32_t type_mask(std::uint32_t type) {
-  return type == kRegSz ? platform::kRrfRtRegSz : type == kRegDword ? kRrfRtRegDword : 0;
+  switch (type) {
+    case kRegSz:
+      return platform::kRrfRtRegSz;
+    case kRegExpandSz:
+      return kRrfRtRegExpandSz;
+    case kRegDword:
+      return kRrfRtRegDword;
+    default:
+      return 0;
+  }
+}
+
+// As ExpandEnvironmentStrings: %NAME% of a defined variable (any case) is
+// replaced by its value; anything else stays as written, and the "%" that
+// ends an unknown name may begin the next one.
+std::string expand(const std::string& text) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t open = text.find('%', at);
+    const std::size_t close = open == std::string::npos ? open : text.find('%', open + 1);
+    if (close == std::string::npos) return out + text.substr(at);
+    out += text.substr(at, open - at);
+    auto found = registry().environment.find(lower(text.substr(open + 1, close - open - 1)));
+    if (found == registry().environment.end()) {
+      out += text.substr(open, close - open);
+      at = close;
+    } else {
+      out += found->second;
+      at = close + 1;
+    }
+  }
+  return out;
+}
+
+// The bytes a read gives and the type it counts as.
+Value as_read(const Value& stored, std::uint32_t flags) {
+  if (stored.type != kRegExpandSz || (flags & kRrfNoExpand)) return stored;
+  return Value{kRegSz, expand(stored.bytes.substr(0, stored.bytes.size() - 1)) + '\0'};
 }
 
 bool close_key(int object) {
@@ -90,6 +133,16 @@ namespace sim {
 void set_registry_string(const std::string& key, const std::string& name, const std::string& text) {
   create_key(key);
   registry().keys[lower(key)][lower(name)] = Value{kRegSz, text + '\0'};
+}
+
+void set_registry_expand_string(const std::string& key, const std::string& name,
+                                const std::string& text) {
+  create_key(key);
+  registry().keys[lower(key)][lower(name)] = Value{kRegExpandSz, text + '\0'};
+}
+
+void set_environment_variable(const std::string& name, const std::string& value) {
+  registry().environment[lower(name)] = value;
 }
 
 void set_registry_dword(const std::string& key, const std::string& name, std::uint32_t value) {
@@ -135,12 +188,13 @@ long reg_get_value(Handle key, const char* subkey, const char* value, std::uint3
   if (found == registry().keys.end()) return kErrorFileNotFound;
   auto entry = found->second.find(lower(value ? value : ""));
   if (entry == found->second.end()) return kErrorFileNotFound;
-  const std::string& bytes = entry->second.bytes;
+  const Value read = as_read(entry->second, flags);
+  const std::string& bytes = read.bytes;
   const auto needed = static_cast<std::uint32_t>(bytes.size());
   // After a failure the caller's buffer is undefined; we leave the worst
   // case in it: as much of the data as fits, unterminated.
   if (data) std::memcpy(data, bytes.data(), std::min(size, needed));
-  if (!(flags & type_mask(entry->second.type))) return kErrorUnsupportedType;
+  if (!(flags & type_mask(read.type))) return kErrorUnsupportedType;
   const bool fits = !data || size >= needed;
   size = needed;
   return fits ? kErrorSuccess : kErrorMoreData;

@@ -10,6 +10,11 @@ namespace sim {
 
 // Creates the key (and its parents) when missing and sets a REG_SZ value.
 void set_registry_string(const std::string& key, const std::string& name, const std::string& text);
+// The same for a REG_EXPAND_SZ value, and the environment variables that
+// reading it expands.
+void set_registry_expand_string(const std::string& key, const std::string& name,
+                                const std::string& text);
+void set_environment_variable(const std::string& name, const std::string& value);
 // The same for a REG_DWORD value.
 void set_registry_dword(const std::string& key, const std::string& name, std::uint32_t value);
 // Creates a key without values.

@@ -159,6 +159,12 @@ void pay_call(const Port& port) {
   if (port.callCostUs > 0) sim::advance_us(port.callCostUs);
 }
 
+template <typename Result>
+Result failed(long error, Result result) {
+  sim::internal::set_last_error(static_cast<std::uint32_t>(error));
+  return result;
+}
+
 Port* device_port(platform::Handle handle) {
   int number = 0;
   if (!sim::internal::find_handle(handle, HandleKind::kDevice, number)) return nullptr;
@@ -166,15 +172,18 @@ Port* device_port(platform::Handle handle) {
   return port != nullptr && port->present ? port : nullptr;
 }
 
+// What Windows gives: no such device is error 2; a port another handle holds
+// (ours or another program's: ports are never shared) is error 5.
 platform::Handle open_device(const char* path, std::uint32_t access, std::uint32_t shareMode,
                              std::uint32_t disposition) {
   serial().openNames.push_back(path);
   const int number = port_number(path);
   Port* port = find_port(number);
-  if (port == nullptr || !port->present || port->open ||
-      port->faults[static_cast<int>(sim::SerialFault::kOpen)] ||
-      disposition != platform::kOpenExisting) {
-    return platform::kInvalidHandle;
+  if (port == nullptr || !port->present || disposition != platform::kOpenExisting) {
+    return failed(platform::kErrorFileNotFound, platform::kInvalidHandle);
+  }
+  if (port->open || port->faults[static_cast<int>(sim::SerialFault::kOpen)]) {
+    return failed(platform::kErrorAccessDenied, platform::kInvalidHandle);
   }
   port->open = true;
   port->timeouts = platform::CommTimeouts{};
@@ -186,11 +195,15 @@ platform::Handle open_device(const char* path, std::uint32_t access, std::uint32
 bool read_device(int number, void* data, std::uint32_t length, std::uint32_t& got) {
   got = 0;
   Port* port = find_port(number);
-  if (port == nullptr) return false;
+  if (port == nullptr) return failed(platform::kErrorInvalidHandle, false);
   ++port->reads;
   pay_call(*port);
-  if (!port->present || port->readsFail || port->faults[static_cast<int>(sim::SerialFault::kRead)])
-    return false;
+  // A device pulled out fails its reads with error 22; a line error while
+  // fAbortOnError is set aborts them (995) until ClearCommError.
+  if (!port->present || port->readsFail) return failed(platform::kErrorBadCommand, false);
+  if (port->faults[static_cast<int>(sim::SerialFault::kRead)]) {
+    return failed(platform::kErrorOperationAborted, false);
+  }
   if (port->timeouts.ReadIntervalTimeout == 0 && port->timeouts.ReadTotalTimeoutConstant == 0)
     ++port->unboundedReads;
   const std::uint64_t deadline = sim::now_us() + kReadWindowUs;
@@ -302,32 +315,43 @@ namespace platform {
 
 bool get_comm_state(Handle port, CommState& state) {
   Port* p = device_port(port);
-  if (p == nullptr || p->faults[static_cast<int>(sim::SerialFault::kGetCommState)]) return false;
+  if (p == nullptr) return failed(platform::kErrorInvalidHandle, false);
+  if (p->faults[static_cast<int>(sim::SerialFault::kGetCommState)]) {
+    return failed(platform::kErrorGenFailure, false);
+  }
   state = p->state;
   return true;
 }
 
 bool set_comm_state(Handle port, const CommState& state) {
   Port* p = device_port(port);
-  if (p == nullptr) return false;
+  if (p == nullptr) return failed(platform::kErrorInvalidHandle, false);
   ++p->setStateCalls;
-  if (p->faults[static_cast<int>(sim::SerialFault::kSetCommState)]) return false;
+  // A driver refuses a line speed it cannot run with error 87.
+  if (p->faults[static_cast<int>(sim::SerialFault::kSetCommState)]) {
+    return failed(platform::kErrorInvalidParameter, false);
+  }
   p->state = state;
   return true;
 }
 
 bool set_comm_timeouts(Handle port, const CommTimeouts& timeouts) {
   Port* p = device_port(port);
-  if (p == nullptr || p->faults[static_cast<int>(sim::SerialFault::kSetCommTimeouts)]) return false;
+  if (p == nullptr) return failed(platform::kErrorInvalidHandle, false);
+  if (p->faults[static_cast<int>(sim::SerialFault::kSetCommTimeouts)]) {
+    return failed(platform::kErrorGenFailure, false);
+  }
   p->timeouts = timeouts;
   return true;
 }
 
 bool comm_input_waiting(Handle port, std::uint32_t& count) {
   Port* p = device_port(port);
-  if (p == nullptr) return false;
+  if (p == nullptr) return failed(platform::kErrorInvalidHandle, false);
   pay_call(*p);
-  if (p->faults[static_cast<int>(sim::SerialFault::kInputWaiting)]) return false;
+  if (p->faults[static_cast<int>(sim::SerialFault::kInputWaiting)]) {
+    return failed(platform::kErrorGenFailure, false);
+  }
   take_arrivals(*p);
   count = p->queued;
   return true;

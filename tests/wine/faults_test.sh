@@ -152,7 +152,10 @@ noise_keys() {
     wait_for "[ \$(prompts_in noise) -gt $before ]" 4.5 && answered=$((answered + 1))
     delays+=" $(ms_between "$sent" "$(now)")"
   done
-  local last
+  # Counted now, while the noise is on (the next verdict shows it is): on a
+  # busy machine the watcher's end may come after the first good sentence.
+  local set_in_noise last
+  set_in_noise=$(history_of noise | grep -c "$setting_re")
   last=$(ms_between "$start" "$(now)")
   verdict "every key typed during the noise answered within a pass (ms:$delays)" \
     test "$answered" = 5
@@ -160,7 +163,7 @@ noise_keys() {
   wait "$watcher"
   verdict "the link stays open all through the noise ($(grep -c held "$dir/watch.txt") samples)" \
     test "$(grep -c gap "$dir/watch.txt")" = 0 -a "$(grep -c held "$dir/watch.txt")" -ge 250
-  verdict "nothing set during the noise" test "$(history_of noise | grep -c "$setting_re")" = 0
+  verdict "nothing set during the noise" test "$set_in_noise" = 0
   wait_for "[ \$(history_of noise | grep -c '$setting_re') -ge 3 ]" 15
   verdict "good sentences after the noise set the clock" \
     test "$(history_of noise | grep -c "$setting_re")" -ge 3
@@ -332,9 +335,14 @@ offset() {
   "$sim" --duration 8 --log "$dir/sim.lf" "$feed" >>"$dir/sim.log" 2>&1 &
   wait_for "grep -q '$setting_re' '$dir/out.txt'" 6
   verdict "four refused sentences went out" test "$(lf_times "$dir/sim.lf" | wc -l)" -ge 4
-  verdict "no message for a refused setting" \
-    test "$(tr -d '\r' <"$dir/refused.txt" | grep -cv '^$')" = 2
-  verdict "no log line for it" test "$(wc -l <"$dir/refused.log")" = 1
+  # Refused settings print no setting message; the diagnostics name the
+  # refusal once (Wine refuses with the error of a missing privilege).
+  local refusal="Windows refuses to set the clock (error 1314): this account may not set the clock; run Tockwise as administrator, or as the service"
+  verdict "no message for a refused setting, one line naming the refusal" \
+    diff <(tr -d '\r' <"$dir/refused.txt" | grep -v '^$') \
+    <(printf '%s\n' "Tockwise PC Time Synchronization V0.0 (on com8 at 4800 bd)" "q = Quit: " "$refusal")
+  verdict "no log line for it but that one" \
+    diff <(tr -d '\r' <"$dir/refused.log" | cut -c15-) <(printf '%s\n' "Program startup" "$refusal")
   local first_good
   first_good=$(lf_times "$dir/sim.lf" | sed -n 5p | cut -d' ' -f2)
   verdict "the next good sentence sets" \

@@ -125,8 +125,9 @@ lib_tmux() {
 }
 
 # tmux_start NAME CMD [ARGS...]: starts CMD (e.g. wine Tockwise.exe) in a new
-# 120x40 terminal NAME on the run's private tmux server. The pane stays after
-# CMD exits so its last screen can still be read; a shell around CMD records
+# 120x40 terminal NAME (TMUX_COLUMNS=N: N columns) on the run's private tmux
+# server. The pane stays after CMD exits so its last screen can still be read;
+# a shell around CMD records
 # the exit code for tmux_exit_code (tmux itself sometimes leaves a wine process
 # unreaped, dead but without a status).
 tmux_start() {
@@ -141,7 +142,7 @@ tmux_start() {
   local cmd
   printf -v cmd '%q ' "$@"
   printf -v cmd '%s; echo $? >%q && mv %q %q' "$cmd" "$rc_file.tmp" "$rc_file.tmp" "$rc_file"
-  lib_tmux new-session -d -s "$name" -x 120 -y 40 "$cmd"
+  lib_tmux new-session -d -s "$name" -x "${TMUX_COLUMNS:-120}" -y 40 "$cmd"
 }
 
 # tmux_keys NAME KEYS...: sends keys as tmux send-keys names: q, Enter, C-c...

@@ -67,8 +67,9 @@ for run in default offset bad; do
 done
 check "default ini: GNGGA never sets the clock" \
   test "$(settings_in "$SANDBOX_RUN/default/out.txt")" = 0
-check "default ini: nothing printed but the banner and the prompt" \
-  test "$(tr -d '\r' <"$SANDBOX_RUN/default/out.txt" | grep -vc '^\(Tockwise PC Time.*\|q = Quit: \|\)$')" = 0
+# After 10 s the diagnostics name the talker that would work.
+check "default ini: nothing printed but the banner, the prompt and the talker's line" \
+  test "$(tr -d '\r' <"$SANDBOX_RUN/default/out.txt" | grep -vc '^\(Tockwise PC Time.*\|q = Quit: \|\|the receiver on COM2 sends GNGGA only, no GGA of GPSTalkers=GP: set GPSTalkers=GN\)$')" = 0
 check "GPSTimeOffsetMs=3000: Wine refuses the time 2.3 s ahead" \
   test "$(settings_in "$SANDBOX_RUN/offset/out.txt")" = 0
 check "bad GPSTalkers: one line names it before the banner" \

@@ -1,0 +1,247 @@
+#include "clocksync/diagnostics.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "clocksync/diagnostic_lines.h"
+#include "clocksync/event_log.h"
+#include "clocksync/receiver_watch.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+
+// How the diagnostics decide. The link's state at the end of a pass gives
+// one current problem, the most basic condition that holds (see Condition).
+// The port conditions hold while the port is not open: a lost link at once,
+// an opening or set-up that keeps failing after 10 s. The receiver's
+// conditions run on timers that start when the port opens and that restart
+// while a more basic condition holds: no byte for 10 s, no sentence for
+// 10 s, no selected GGA for 10 s, no accepted fix for 60 s.
+// A problem is named once when it has become current and has lasted its
+// time; its end is named once when a less basic condition, or none, holds.
+// A refused setting is named at once and ends with the next setting made.
+// Every line spends one of at most 4 tokens, which come back one every 20 s:
+// however the receiver behaves, no more than 3 lines a minute in the long
+// run. A line that has no token waits, and is written only if still true.
+
+namespace {
+
+constexpr std::uint32_t kPortLimitMs = 10000;
+constexpr std::uint32_t kTokenMs = 20000;
+constexpr std::uint32_t kTokensMax = 4;
+
+struct Timers {
+  std::uint32_t lastByte;
+  std::uint32_t lastSentence;
+  std::uint32_t lastGga;
+  std::uint32_t lastFix;
+};
+
+struct Diagnostics {
+  bool started;
+  bool toConsole;
+  std::uint32_t startTick;
+  // The port, as the link left it.
+  bool portOpen;
+  bool linkLost;
+  std::uint32_t lostError;  // of the read that failed
+  Problem portProblem;      // why it is not open (kNone: not tried yet)
+  ReceiverWatch watch;
+  Timers timers;
+  // The problem now and since when; the one named last.
+  Problem candidate;
+  std::uint32_t candidateSince;
+  Problem reported;
+  // Settings of the clock.
+  bool refusalNoted;
+  std::uint32_t refusalError;
+  bool refusalReported;
+  std::uint32_t reportedRefusal;
+  // The line budget: tokens, and when the last one was counted.
+  std::uint32_t tokens;
+  std::uint32_t tokenTick;
+};
+
+constexpr Problem kNoProblem{Condition::kNone, 0, ""};
+
+Diagnostics diagnostics{};
+
+void StartOnce() {
+  if (!diagnostics.started) StartDiagnostics(true);
+}
+
+bool SameProblem(const Problem& a, const Problem& b) {
+  if (a.condition != b.condition) return false;
+  if (a.condition > Condition::kSetupFailed) return true;
+  return a.error == b.error && std::strcmp(a.step, b.step) == 0;
+}
+
+std::uint32_t LimitOf(Condition condition) {
+  return condition == Condition::kOpenFailed || condition == Condition::kSetupFailed ? kPortLimitMs
+                                                                                     : 0;
+}
+
+// More than limit since last. A time that old is kept just past the limit,
+// so that the tick count coming round after 49.7 days changes nothing.
+bool Quiet(std::uint32_t& last, std::uint32_t now, std::uint32_t limit) {
+  if (now - last <= limit) return false;
+  last = now - limit - 1;
+  return true;
+}
+
+// Turns what arrived since the last pass into times, and restarts the timers
+// of the conditions below the one that holds.
+Problem ReceiverProblem(std::uint32_t now) {
+  ReceiverWatch& watch = diagnostics.watch;
+  Timers& t = diagnostics.timers;
+  if (watch.byteSeen) t.lastByte = now;
+  if (watch.sentenceSeen) t.lastSentence = now;
+  if (watch.ggaSeen) t.lastGga = now;
+  if (watch.fixSeen) t.lastFix = now;
+  ClearSeen(watch);
+  if (Quiet(t.lastByte, now, kQuietLimitMs)) {
+    t.lastSentence = t.lastGga = t.lastFix = now;
+    return Problem{Condition::kNoData, 0, ""};
+  }
+  if (Quiet(t.lastSentence, now, kQuietLimitMs)) {
+    t.lastGga = t.lastFix = now;
+    return Problem{Condition::kNoSentences, 0, ""};
+  }
+  if (Quiet(t.lastGga, now, kQuietLimitMs)) {
+    t.lastFix = now;
+    return Problem{Condition::kNoGga, 0, ""};
+  }
+  if (Quiet(t.lastFix, now, kNoFixLimitMs)) return Problem{Condition::kNoFix, 0, ""};
+  return kNoProblem;
+}
+
+Problem CurrentProblem(std::uint32_t now) {
+  if (diagnostics.portOpen) return ReceiverProblem(now);
+  if (diagnostics.linkLost) return Problem{Condition::kLinkLost, diagnostics.lostError, ""};
+  return diagnostics.portProblem;
+}
+
+// Once a pass: a token for every 20 s gone by, up to the most. While the
+// budget is full the count starts again from now.
+void EarnTokens(std::uint32_t now) {
+  const std::uint32_t earned = (now - diagnostics.tokenTick) / kTokenMs;
+  diagnostics.tokens =
+      diagnostics.tokens + earned > kTokensMax ? kTokensMax : diagnostics.tokens + earned;
+  diagnostics.tokenTick += earned * kTokenMs;
+  if (diagnostics.tokens == kTokensMax) diagnostics.tokenTick = now;
+}
+
+// One line, when a token is left: to the log behind its stamp, and as one
+// write, with its line feed, to the console.
+bool Write(const DiagnosticLine& line) {
+  if (diagnostics.tokens == 0) return false;
+  --diagnostics.tokens;
+  WriteLogLine(line);
+  if (diagnostics.toConsole) {
+    char shown[kDiagnosticLineSize + 1];
+    const int length = std::snprintf(shown, sizeof shown, "%s\n", line);
+    if (length > 0) platform::write_stdout(shown, static_cast<std::uint32_t>(std::strlen(shown)));
+  }
+  return true;
+}
+
+void CheckLink(std::uint32_t now) {
+  const Problem current = CurrentProblem(now);
+  if (!SameProblem(current, diagnostics.candidate)) {
+    diagnostics.candidate = current;
+    diagnostics.candidateSince = now;
+  }
+  DiagnosticLine line;
+  const Condition named = diagnostics.reported.condition;
+  if (named != Condition::kNone && current.condition > named) {
+    DescribeRecovery(diagnostics.reported, line);
+    if (Write(line)) diagnostics.reported = kNoProblem;
+  }
+  if (current.condition == Condition::kNone || SameProblem(current, diagnostics.reported)) return;
+  if (now - diagnostics.candidateSince < LimitOf(current.condition)) return;
+  DescribeProblem(current, diagnostics.watch, line);
+  if (Write(line)) diagnostics.reported = current;
+}
+
+void CheckSettings() {
+  DiagnosticLine line;
+  if (diagnostics.refusalNoted) {
+    if (diagnostics.refusalReported && diagnostics.reportedRefusal == diagnostics.refusalError) {
+      return;
+    }
+    DescribeRefusal(diagnostics.refusalError, line);
+    if (!Write(line)) return;
+    diagnostics.refusalReported = true;
+    diagnostics.reportedRefusal = diagnostics.refusalError;
+  } else if (diagnostics.refusalReported) {
+    DescribeSettingAgain(line);
+    if (Write(line)) diagnostics.refusalReported = false;
+  }
+}
+
+}  // namespace
+
+void StartDiagnostics(bool toConsole) {
+  diagnostics = Diagnostics{};
+  diagnostics.started = true;
+  diagnostics.toConsole = toConsole;
+  diagnostics.startTick = platform::tick_count();
+  diagnostics.portProblem = kNoProblem;
+  diagnostics.candidate = kNoProblem;
+  diagnostics.reported = kNoProblem;
+  diagnostics.tokens = kTokensMax;
+  diagnostics.tokenTick = diagnostics.startTick;
+}
+
+void NoteOpenFailure(std::uint32_t error) {
+  StartOnce();
+  diagnostics.portOpen = false;
+  diagnostics.portProblem = Problem{Condition::kOpenFailed, error, ""};
+}
+
+void NoteSetupFailure(const char* step, std::uint32_t error) {
+  StartOnce();
+  diagnostics.portOpen = false;
+  diagnostics.portProblem = Problem{Condition::kSetupFailed, error, step};
+}
+
+void NotePortOpened() {
+  StartOnce();
+  const std::uint32_t now = platform::tick_count();
+  diagnostics.portOpen = true;
+  diagnostics.linkLost = false;
+  diagnostics.portProblem = kNoProblem;
+  ResetWatch(diagnostics.watch);
+  diagnostics.timers = Timers{now, now, now, now};
+}
+
+void NoteBytes(const char* bytes, std::uint32_t count) {
+  StartOnce();
+  WatchBytes(diagnostics.watch, bytes, count);
+}
+
+void NoteReadFailure(std::uint32_t error) {
+  StartOnce();
+  if (!diagnostics.portOpen) return;  // the port never opened: nothing was lost
+  diagnostics.portOpen = false;
+  diagnostics.linkLost = true;
+  diagnostics.lostError = error;
+}
+
+void NoteSettingRefused(std::uint32_t error) {
+  StartOnce();
+  diagnostics.refusalNoted = true;
+  diagnostics.refusalError = error;
+}
+
+void NoteSettingMade() {
+  StartOnce();
+  diagnostics.refusalNoted = false;
+}
+
+void CheckDiagnostics() {
+  StartOnce();
+  const std::uint32_t now = platform::tick_count();
+  EarnTokens(now);
+  CheckLink(now);
+  CheckSettings();
+}

@@ -1,0 +1,29 @@
+// Diagnostics: lines that say why the clock is not being set. The receiver
+// link and the clock setting only note what happens (cheap calls, no output);
+// once a pass CheckDiagnostics decides whether a condition has lasted long
+// enough to be named, or has ended, and writes one line for it to the log
+// and, in interactive mode, to the console. A healthy run writes nothing.
+#pragma once
+
+#include <cstdint>
+
+// Starts afresh: nothing noted, nothing reported, the line budget full. In
+// service mode the lines go to the log only.
+void StartDiagnostics(bool toConsole);
+
+// The port could not be opened (CreateFileA's error).
+void NoteOpenFailure(std::uint32_t error);
+// A line-settings step ("GetCommState", ...) failed: the port was closed.
+void NoteSetupFailure(const char* step, std::uint32_t error);
+// The port is open, set up and drained.
+void NotePortOpened();
+// Bytes read from the open port, in order.
+void NoteBytes(const char* bytes, std::uint32_t count);
+// A read from the port failed; the link is given up and opened again later.
+void NoteReadFailure(std::uint32_t error);
+// SetSystemTime failed with this error, or succeeded.
+void NoteSettingRefused(std::uint32_t error);
+void NoteSettingMade();
+
+// Once a pass: writes the lines that are due.
+void CheckDiagnostics();
