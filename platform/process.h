@@ -1,4 +1,5 @@
-// Processes: the caller's startup information and starting a program.
+// Processes: the caller's startup information, starting a program, waiting
+// for it to end and ending it.
 #pragma once
 
 #include <cstdint>
@@ -36,5 +37,18 @@ constexpr std::uint32_t kCreateNoWindow = 0x08000000u;
 bool create_process(const char* applicationName, char* commandLine, bool inheritHandles,
                     std::uint32_t creationFlags, const StartupInfo& startupInfo,
                     ProcessInformation& information);
+
+// WaitForSingleObject on a process handle: kWaitObject0 once the process has
+// ended (at once when it already had), kWaitTimeout while it still runs after
+// timeoutMs, kWaitFailed when the handle is no open process handle.
+constexpr std::uint32_t kWaitObject0 = 0;
+constexpr std::uint32_t kWaitTimeout = 0x102u;
+constexpr std::uint32_t kWaitFailed = 0xFFFFFFFFu;
+std::uint32_t wait_for_process(Handle process, std::uint32_t timeoutMs);
+
+// TerminateProcess: has the process ended with this exit code. The end takes
+// effect a moment later; wait for it. False when the process could not be
+// ended (it may have ended by itself already).
+bool terminate_process(Handle process, std::uint32_t exitCode);
 
 }  // namespace platform

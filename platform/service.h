@@ -48,6 +48,7 @@ constexpr std::uint32_t kServiceWin32 = kServiceWin32OwnProcess | kServiceWin32S
 
 constexpr std::uint32_t kServiceStopped = 1;
 constexpr std::uint32_t kServiceStartPending = 2;
+constexpr std::uint32_t kServiceStopPending = 3;
 constexpr std::uint32_t kServiceRunning = 4;
 
 constexpr std::uint32_t kServiceAcceptStop = 0x1u;

@@ -67,10 +67,10 @@ bool LaunchChild(char* commandLine) {
                                 startupInfo, child)) {
     return false;
   }
-  // The service keeps no hold on its child: the flag file is its only way
-  // to address it.
-  platform::close_handle(child.hProcess);
+  // The process handle lets a stop wait for the child's end; the thread's is
+  // of no use.
   platform::close_handle(child.hThread);
+  serviceState.childProcess = child.hProcess;
   return true;
 }
 

@@ -14,11 +14,13 @@ constexpr std::size_t kMaxPath = 260;  // the flag path: at most 259 characters
 // on which control requests arrive. The status record is changed and reported
 // only under the service's status lock. The flag path is written before the
 // service reports that it runs, and the manager sends stop and shutdown
-// requests only after that report.
+// requests only after that report. The child's process handle belongs to the
+// service main's thread alone.
 struct ServiceState {
   platform::Handle statusHandle = platform::kNullHandle;
   platform::ServiceStatus status = {};
   char flagPath[kMaxPath] = {};
+  platform::Handle childProcess = platform::kNullHandle;
 };
 
 // Constant-initialised: all zero before the entry runs.
@@ -28,12 +30,14 @@ extern ServiceState serviceState;
 int RunServiceProgram();
 
 // The service main: registers the handler, starts the child and watches its
-// window until the service stops.
+// window until the service stops; on a stop request it waits for the child to
+// end (ending it when it takes too long) before reporting the service stopped.
 void ServiceMain(std::uint32_t argc, char** argv);
 
 // The plain control handler.
 void ServiceControlHandler(std::uint32_t control);
 
 // Reads the install directory, deletes the flag file and starts Tockwise with
-// the single argument "@": 0 when the child was created, -1 when not.
+// the single argument "@", keeping its process handle in the state: 0 when
+// the child was created, -1 when not.
 int StartChildProgram();

@@ -40,14 +40,17 @@ TEST_F(ServiceLaunch, StartsTockwiseWithTheSingleArgumentAt) {
     SetUp();
     SetInstallPath(row.directory);
     sim::write_whole_file(row.directory + "Tockwise.exe", "MZ");
-    bool handlesClosedWhenRunning = false;
+    sim::ChildWindow child = Tockwise();
+    child.endsOnFile = row.flagPath;
+    sim::set_child_window(child);
+    bool onlyProcessHandleWhenRunning = false;
     sim::set_status_observer([&](const sim::StatusReport& report) {
       if (report.status.dwCurrentState != kServiceRunning) return;
       const sim::ProcessLaunch& launch = sim::process_launches().at(0);
-      handlesClosedWhenRunning =
-          !sim::process_handle_open(launch.process) && !sim::process_handle_open(launch.thread);
+      onlyProcessHandleWhenRunning =
+          sim::process_handle_open(launch.process) && !sim::process_handle_open(launch.thread);
     });
-    sim::send_control_at_ms(1000, platform::kServiceControlStop);
+    sim::send_control_at_ms(1500, platform::kServiceControlStop);
 
     RunServiceProgram();
 
@@ -58,11 +61,12 @@ TEST_F(ServiceLaunch, StartsTockwiseWithTheSingleArgumentAt) {
     EXPECT_FALSE(launch.inheritHandles);
     EXPECT_EQ(launch.creationFlags, platform::kNormalPriorityClass);
     EXPECT_TRUE(launch.startupInfoFromCaller);
-    EXPECT_TRUE(handlesClosedWhenRunning);
+    EXPECT_TRUE(onlyProcessHandleWhenRunning) << "kept to wait for the child's end";
+    EXPECT_FALSE(sim::process_handle_open(launch.process)) << "closed when the service stopped";
     EXPECT_EQ(std::string(serviceState.flagPath), row.flagPath);
     EXPECT_EQ(sim::open_registry_keys(), 0);
-    EXPECT_EQ(Reports(), (std::vector<std::string>{Report(0, kServiceRunning, 0),
-                                                   Report(1000, kServiceStopped, 0)}));
+    EXPECT_EQ(Reports(), (std::vector<std::string>{Report(0, kServiceRunning, 0), StopPending(1500),
+                                                   Report(2000, kServiceStopped, 0)}));
   }
 }
 
@@ -130,12 +134,12 @@ TEST_F(ServiceLaunch, UnusableRegistryValueStopsWithoutTouchingAnything) {
 }
 
 // On a stop or shutdown the flag file exists, empty and closed, by the time
-// the manager hears that the service stopped.
+// the manager hears that the service is stopping.
 TEST_F(ServiceLaunch, StopCreatesTheFlagFileBeforeReporting) {
   struct Row {
     const char* name;
     std::uint32_t control;
-    bool oldFlagFile;  // one with content appears while the child runs
+    bool oldFlagFile;  // one with content appears just before the stop
   } rows[] = {
       {"stop", platform::kServiceControlStop, false},
       {"shutdown", platform::kServiceControlShutdown, false},
@@ -145,11 +149,11 @@ TEST_F(ServiceLaunch, StopCreatesTheFlagFileBeforeReporting) {
     SCOPED_TRACE(row.name);
     SetUp();
     if (row.oldFlagFile) {
-      sim::schedule_at_us(3000 * 1000, [] { sim::write_whole_file(kFlagPath, "old contents"); });
+      sim::schedule_at_us(6400 * 1000, [] { sim::write_whole_file(kFlagPath, "old contents"); });
     }
     bool flagReady = false;
     sim::set_status_observer([&](const sim::StatusReport& report) {
-      if (report.status.dwCurrentState != kServiceStopped) return;
+      if (report.status.dwCurrentState != platform::kServiceStopPending) return;
       const platform::Handle other =
           sim::open_as_other_process(kFlagPath, platform::kGenericRead, 0);
       flagReady = other != platform::kInvalidHandle && sim::read_whole_file(kFlagPath).empty();
@@ -161,11 +165,13 @@ TEST_F(ServiceLaunch, StopCreatesTheFlagFileBeforeReporting) {
 
     EXPECT_TRUE(flagReady);
     EXPECT_TRUE(sim::file_exists(kFlagPath)) << "nobody deletes it on the way down";
-    EXPECT_EQ(Reports(), (std::vector<std::string>{Report(0, kServiceRunning, 0),
-                                                   Report(6500, kServiceStopped, 0)}));
+    EXPECT_EQ(Reports(), (std::vector<std::string>{Report(0, kServiceRunning, 0), StopPending(6500),
+                                                   Report(7000, kServiceStopped, 0)}));
   }
 }
 
+// The child cannot see a flag file that was never made: it is ended after
+// 10 s, and the stop is reported all the same.
 TEST_F(ServiceLaunch, StopReportedAlsoWhenTheFlagFileCannotBeCreated) {
   struct Row {
     const char* name;
@@ -183,18 +189,22 @@ TEST_F(ServiceLaunch, StopReportedAlsoWhenTheFlagFileCannotBeCreated) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     SetUp();
+    sim::set_child_window(HungChild());
     sim::schedule_at_us(3000 * 1000, row.spoil);
     sim::send_control_at_ms(6500, platform::kServiceControlStop);
 
     RunServiceProgram();
 
-    EXPECT_EQ(Reports(), (std::vector<std::string>{Report(0, kServiceRunning, 0),
-                                                   Report(6500, kServiceStopped, 0)}));
+    ASSERT_EQ(Reports().size(), 12u);
+    EXPECT_EQ(Reports()[1], StopPending(6500));
+    EXPECT_EQ(Reports()[10], StopPending(15500, 10));
+    EXPECT_EQ(Reports()[11], Report(16500, kServiceStopped, 0));
+    EXPECT_TRUE(sim::child_end(sim::process_launches().at(0).process).terminated);
     EXPECT_EQ(sim::file_exists(kFlagPath), row.flagExistsAfter);
     if (row.flagExistsAfter) {
       EXPECT_EQ(sim::read_whole_file(kFlagPath), "locked");
     }
-    EXPECT_EQ(sim::service_main_returned_us(), 7000u * 1000);
+    EXPECT_EQ(sim::service_main_returned_us(), 16500u * 1000);
     EXPECT_EQ(sim::open_handle_count(), 1) << "only the status handle is left";
   }
 }

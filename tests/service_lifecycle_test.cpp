@@ -35,13 +35,13 @@ struct LifecycleRow {
 };
 
 sim::ChildWindow ClosesAt(std::uint64_t ms) {
-  sim::ChildWindow window;
+  sim::ChildWindow window = Tockwise();
   window.closesAtMs = ms;
   return window;
 }
 
 sim::ChildWindow OpensAt(std::uint64_t ms) {
-  sim::ChildWindow window;
+  sim::ChildWindow window = Tockwise();
   window.opensAtMs = ms;
   return window;
 }
@@ -50,72 +50,64 @@ using ServiceLifecycle = ServiceTest;
 
 TEST_F(ServiceLifecycle, ReportsAndLooksInTime) {
   const LifecycleRow rows[] = {
-      {"stop while running: the loop ends at its next check",
-       {},
+      {"stop while running: the loop ends at once, the child at its next look",
+       Tockwise(),
        false,
        {{7500, kStop}},
-       {Report(0, kServiceRunning, 0), Report(7500, kServiceStopped, 0)},
+       {Report(0, kServiceRunning, 0), StopPending(7500), Report(8000, kServiceStopped, 0)},
        {5000, 6000, 7000},
        8000},
       {"shutdown is answered like stop",
-       {},
+       Tockwise(),
        false,
        {{7500, kShutdown}},
-       {Report(0, kServiceRunning, 0), Report(7500, kServiceStopped, 0)},
+       {Report(0, kServiceRunning, 0), StopPending(7500), Report(8000, kServiceStopped, 0)},
        {5000, 6000, 7000},
        8000},
       {"stop during the first 5000 ms: no look at all",
-       {},
+       Tockwise(),
        false,
-       {{2000, kStop}},
-       {Report(0, kServiceRunning, 0), Report(2000, kServiceStopped, 0)},
+       {{2500, kStop}},
+       {Report(0, kServiceRunning, 0), StopPending(2500), Report(3000, kServiceStopped, 0)},
        {},
-       5000},
+       3000},
       {"the window goes: noticed at the next look",
        ClosesAt(7300),
        false,
        {},
        {Report(0, kServiceRunning, 0), Report(8000, kServiceStopped, kGone)},
        {5000, 6000, 7000, 8000},
-       9000},
+       8000},
       {"the child ends at once: noticed at the first look, not before",
        ClosesAt(10),
        false,
        {},
        {Report(0, kServiceRunning, 0), Report(5000, kServiceStopped, kGone)},
        {5000},
-       6000},
+       5000},
       {"a child without its title at 5000 ms is taken for gone",
        OpensAt(5500),
        false,
        {},
        {Report(0, kServiceRunning, 0), Report(5000, kServiceStopped, kGone)},
        {5000},
-       6000},
+       5000},
       {"interrogate and codes never announced report the record unchanged",
-       {},
+       Tockwise(),
        false,
        {{1000, kInterrogate}, {2500, kUserCode}, {6500, kPause}, {8200, kStop}},
        {Report(0, kServiceRunning, 0), Report(1000, kServiceRunning, 0),
-        Report(2500, kServiceRunning, 0), Report(6500, kServiceRunning, 0),
-        Report(8200, kServiceStopped, 0)},
+        Report(2500, kServiceRunning, 0), Report(6500, kServiceRunning, 0), StopPending(8200),
+        Report(9000, kServiceStopped, 0)},
        {5000, 6000, 7000, 8000},
        9000},
-      {"interrogate after the window went reports the stopped record",
-       ClosesAt(5500),
-       false,
-       {{6500, kInterrogate}},
-       {Report(0, kServiceRunning, 0), Report(6000, kServiceStopped, kGone),
-        Report(6500, kServiceStopped, kGone)},
-       {5000, 6000},
-       7000},
       {"another window titled Tockwise keeps the loop content",
        ClosesAt(5500),
        true,
        {{9500, kStop}},
-       {Report(0, kServiceRunning, 0), Report(9500, kServiceStopped, 0)},
+       {Report(0, kServiceRunning, 0), StopPending(9500), Report(9500, kServiceStopped, 0)},
        {5000, 6000, 7000, 8000, 9000},
-       10000},
+       9500},
   };
   for (const LifecycleRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -135,6 +127,26 @@ TEST_F(ServiceLifecycle, ReportsAndLooksInTime) {
     }
     EXPECT_EQ(sim::service_main_returned_us(), row.mainEndsMs * 1000);
     EXPECT_EQ(sim::process_launches().size(), 1u) << "one child per run, never restarted";
+  }
+}
+
+// The service main ends with its report that the window went; a request the
+// manager's thread brings in before the process ends changes nothing.
+TEST_F(ServiceLifecycle, RequestsAfterTheWindowWentReportTheStoppedRecord) {
+  for (const std::uint32_t code : {kInterrogate, kStop, kShutdown}) {
+    SCOPED_TRACE(code);
+    SetUp();
+    sim::set_child_window(ClosesAt(5500));
+    RunServiceProgram();
+    ASSERT_EQ(sim::service_main_returned_us(), 6000u * 1000);
+
+    ServiceControlHandler(code);
+
+    EXPECT_EQ(Reports(), (std::vector<std::string>{Report(0, kServiceRunning, 0),
+                                                   Report(6000, kServiceStopped, kGone),
+                                                   Report(6000, kServiceStopped, kGone)}));
+    ExpectFixedFields();
+    EXPECT_FALSE(sim::file_exists(kFlagPath));
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/sim/sim.h"
+#include "platform/sim/sim_internal.h"
 
 namespace {
 
@@ -134,6 +135,26 @@ int set_time_successes() {
 }
 
 }  // namespace sim
+
+namespace sim::internal {
+
+bool advance_until_us(std::uint64_t targetUs, const std::function<bool()>& done) {
+  ClockState& c = clock();
+  while (!done()) {
+    if (c.events.empty() || c.events.begin()->first > targetUs) {
+      if (targetUs > c.nowUs) c.nowUs = targetUs;
+      return done();
+    }
+    auto first = c.events.begin();
+    if (first->first > c.nowUs) c.nowUs = first->first;
+    std::function<void()> fn = std::move(first->second);
+    c.events.erase(first);
+    fn();
+  }
+  return true;
+}
+
+}  // namespace sim::internal
 
 namespace platform {
 

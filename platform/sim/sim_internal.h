@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/types.h"
 
@@ -25,5 +26,10 @@ using DeviceOpen = platform::Handle (*)(const char* path, std::uint32_t access,
                                         std::uint32_t shareMode, std::uint32_t disposition);
 using DeviceRead = bool (*)(int object, void* data, std::uint32_t length, std::uint32_t& got);
 void register_device(DeviceOpen open, DeviceRead read);
+
+// Advances the time base towards targetUs as advance_us does, but stops right
+// after the event that makes done() true; returns done(). A wait with a
+// time-out is this with its object's state as done().
+bool advance_until_us(std::uint64_t targetUs, const std::function<bool()>& done);
 
 }  // namespace sim::internal

@@ -1,11 +1,12 @@
-// Simulated process creation: records every launch and gives each child the
-// console window a test asks for.
+// Simulated processes: records every launch, gives each child the console
+// window and the end a test asks for, and waits for and terminates children
+// on the simulated time base.
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_internal.h"
@@ -15,6 +16,14 @@ namespace {
 
 using sim::internal::HandleKind;
 
+// One created child: its handles, its window and how it ended.
+struct Child {
+  platform::Handle process = platform::kNullHandle;
+  int window = -1;     // the window's number while it is open
+  bool ended = false;  // no window opens any more
+  sim::ChildEnd end;
+};
+
 struct Processes {
   bool createFails = false;
   int startupRequests = 0;
@@ -22,7 +31,7 @@ struct Processes {
   std::vector<sim::ProcessLaunch> launches;
   std::function<void(const sim::ProcessLaunch&)> observer;
   sim::ChildWindow childWindow;
-  int nextObject = 1;
+  std::vector<Child> children;  // child n has the object number n + 1
 };
 
 Processes& processes() {
@@ -53,24 +62,67 @@ std::string program_path(const std::string& commandLine) {
   return commandLine.substr(0, commandLine.find(' '));
 }
 
-// The child's console window: titled when it opens, gone when the child ends.
-void give_child_window(const sim::ChildWindow& wanted) {
-  if (!wanted.opens) return;
-  auto shown = std::make_shared<int>(-1);  // the window's number; -2 once the child ended
-  auto open = [shown, wanted] {
-    if (*shown == -1) *shown = sim::open_window(wanted.title);
-  };
-  const std::uint64_t nowMs = sim::now_us() / 1000;
-  if (wanted.opensAtMs <= nowMs) {
-    open();
-  } else {
-    sim::schedule_at_us(wanted.opensAtMs * 1000, open);
+// The child a process handle names; null for any other handle, thread
+// handles included.
+Child* child_of(platform::Handle process) {
+  for (Child& child : processes().children) {
+    if (child.process == process) return &child;
   }
-  if (wanted.closesAtMs == sim::kNever) return;
-  sim::schedule_at_us(wanted.closesAtMs * 1000, [shown] {
-    if (*shown >= 0) sim::close_window(*shown);
-    *shown = -2;  // the child has ended: no window opens any more
-  });
+  return nullptr;
+}
+
+void end_child(std::size_t index, bool terminated, std::uint32_t exitCode) {
+  Child& child = processes().children[index];
+  if (child.ended) return;
+  child.ended = true;
+  child.end = sim::ChildEnd{sim::now_us(), terminated, exitCode};
+  if (child.window >= 0) sim::close_window(child.window);
+  child.window = -1;
+}
+
+void open_child_window(std::size_t index, const std::string& title) {
+  Child& child = processes().children[index];
+  if (!child.ended && child.window < 0) child.window = sim::open_window(title);
+}
+
+// Opened without sharing, as Tockwise opens its flag file.
+bool file_opens(const std::string& path) {
+  const platform::Handle file = sim::open_as_other_process(path, platform::kGenericRead, 0);
+  if (file == platform::kInvalidHandle) return false;
+  platform::close_handle(file);
+  return true;
+}
+
+void poll_file(std::size_t index, const sim::ChildWindow& wanted) {
+  if (processes().children[index].ended) return;
+  if (file_opens(wanted.endsOnFile)) {
+    end_child(index, false, 0);
+    return;
+  }
+  sim::schedule_at_us(sim::now_us() + wanted.filePollMs * 1000,
+                      [index, wanted] { poll_file(index, wanted); });
+}
+
+// The child's life as the test asked for it: its window, its own end and its
+// looks for a file.
+void start_child(std::size_t index, const sim::ChildWindow& wanted) {
+  const std::uint64_t nowMs = sim::now_us() / 1000;
+  if (wanted.opens) {
+    const std::string title = wanted.title;
+    if (wanted.opensAtMs <= nowMs) {
+      open_child_window(index, title);
+    } else {
+      sim::schedule_at_us(wanted.opensAtMs * 1000,
+                          [index, title] { open_child_window(index, title); });
+    }
+  }
+  if (wanted.closesAtMs != sim::kNever) {
+    sim::schedule_at_us(wanted.closesAtMs * 1000, [index] { end_child(index, false, 0); });
+  }
+  if (!wanted.endsOnFile.empty()) {
+    sim::schedule_at_us(sim::now_us() + wanted.filePollMs * 1000,
+                        [index, wanted] { poll_file(index, wanted); });
+  }
 }
 
 }  // namespace
@@ -88,6 +140,10 @@ void set_launch_observer(std::function<void(const ProcessLaunch&)> observer) {
 }
 int startup_info_requests() {
   return processes().startupRequests;
+}
+ChildEnd child_end(platform::Handle process) {
+  const Child* child = child_of(process);
+  return child != nullptr ? child->end : ChildEnd{};
 }
 bool process_handle_open(platform::Handle handle) {
   int object = 0;
@@ -125,17 +181,44 @@ bool create_process(const char* applicationName, char* commandLine, bool inherit
   information = ProcessInformation{};
   const bool created = !p.createFails && sim::file_exists(launch.programPath);
   if (created) {
-    const int object = p.nextObject++;
+    const int object = static_cast<int>(p.children.size()) + 1;
     launch.process = sim::internal::new_handle(HandleKind::kOther, object);
     launch.thread = sim::internal::new_handle(HandleKind::kOther, object);
     information = ProcessInformation{launch.process, launch.thread,
                                      static_cast<std::uint32_t>(1000 + 4 * object),
                                      static_cast<std::uint32_t>(1002 + 4 * object)};
-    give_child_window(p.childWindow);
+    Child child;
+    child.process = launch.process;
+    p.children.push_back(child);
+    start_child(p.children.size() - 1, p.childWindow);
   }
   p.launches.push_back(launch);
   if (p.observer) p.observer(launch);
   return created;
+}
+
+std::uint32_t wait_for_process(Handle process, std::uint32_t timeoutMs) {
+  int object = 0;
+  Child* child = child_of(process);
+  if (child == nullptr || !sim::internal::find_handle(process, HandleKind::kOther, object)) {
+    return kWaitFailed;
+  }
+  const std::size_t index = static_cast<std::size_t>(object - 1);
+  const bool ended =
+      sim::internal::advance_until_us(sim::now_us() + std::uint64_t{timeoutMs} * 1000,
+                                      [index] { return processes().children[index].ended; });
+  return ended ? kWaitObject0 : kWaitTimeout;
+}
+
+bool terminate_process(Handle process, std::uint32_t exitCode) {
+  int object = 0;
+  Child* child = child_of(process);
+  if (child == nullptr || !sim::internal::find_handle(process, HandleKind::kOther, object) ||
+      child->ended) {
+    return false;
+  }
+  end_child(static_cast<std::size_t>(object - 1), true, exitCode);
+  return true;
 }
 
 }  // namespace platform

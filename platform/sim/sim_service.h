@@ -92,14 +92,30 @@ bool process_handle_open(platform::Handle handle);
 // The console window of each child started from now on: it gets its title at
 // opensAtMs (at once when that has passed) and goes, with its child, at
 // closesAtMs. By default every child opens a window titled "Tockwise" at once
-// and keeps it.
+// and keeps it, and runs until it is terminated.
+//
+// A child given endsOnFile looks for that file every filePollMs from its
+// start, as Tockwise looks for its flag file once a pass, and ends (its window
+// with it) at the first look that can open the file without sharing.
 struct ChildWindow {
   bool opens = true;
   std::string title = "Tockwise";
   std::uint64_t opensAtMs = 0;
   std::uint64_t closesAtMs = kNever;
+  std::string endsOnFile;
+  std::uint64_t filePollMs = 1000;
 };
 void set_child_window(const ChildWindow& window);
+
+// How a created child ended, found by the process handle create_process gave
+// (open or closed since): when (kNever while it runs, or for a handle that
+// named no child), whether terminate_process ended it, and its exit code.
+struct ChildEnd {
+  std::uint64_t atUs = kNever;
+  bool terminated = false;
+  std::uint32_t exitCode = 0;
+};
+ChildEnd child_end(platform::Handle process);
 
 // --- windows ---
 

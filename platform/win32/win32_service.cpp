@@ -52,6 +52,9 @@ int handler_slot(const char* serviceName) {
   return -1;
 }
 
+static_assert(platform::kWaitObject0 == WAIT_OBJECT_0 && platform::kWaitTimeout == WAIT_TIMEOUT &&
+                  platform::kWaitFailed == WAIT_FAILED,
+              "the wait results are Win32's");
 static_assert(sizeof(STARTUPINFOA) <= sizeof(platform::StartupInfo::bytes),
               "StartupInfo must hold a whole STARTUPINFOA");
 
@@ -112,6 +115,14 @@ bool create_process(const char* applicationName, char* commandLine, bool inherit
   information.dwProcessId = created.dwProcessId;
   information.dwThreadId = created.dwThreadId;
   return ok != 0;
+}
+
+std::uint32_t wait_for_process(Handle process, std::uint32_t timeoutMs) {
+  return WaitForSingleObject(reinterpret_cast<HANDLE>(process), timeoutMs);
+}
+
+bool terminate_process(Handle process, std::uint32_t exitCode) {
+  return TerminateProcess(reinterpret_cast<HANDLE>(process), exitCode) != 0;
 }
 
 Handle find_window(const char* className, const char* windowName) {

@@ -149,16 +149,19 @@ install() {
     running_with_one_child
 }
 
-# --- net stop: the flag file, STOPPED 0, the child ends ----------------------
+# --- net stop: the flag file, the child ends, then STOPPED 0 ------------------
+# Wine's net stop returns once the service has answered (STOP_PENDING);
+# Windows' net stop waits for STOPPED, as this test does after it.
 net_stop() {
   check "net stop succeeds" wine_run net stop SvcTockwise
-  local stopped_ms
-  stopped_ms=$(now_ms)
-  check "Shutdown.flg exists, empty, when the stop is reported" flag_is_empty
-  check "sc query shows STOPPED with exit code 0" service_is "$STOPPED"
-  check "the child writes Program shutdown and ends within one pass" \
-    wait_for '[ "$(last_log_line)" = "Program shutdown" ] && [ "$(child_count)" -eq 0 ]' 5
-  echo "  child ended $(($(now_ms) - stopped_ms)) ms after net stop returned"
+  local returned_ms
+  returned_ms=$(now_ms)
+  check "Shutdown.flg exists, empty, when the stop is answered" flag_is_empty
+  check "sc query shows STOPPED with exit code 0 within one pass" \
+    wait_for "service_is '$STOPPED'" 8
+  check "no child is left once STOPPED is reported" test "$(child_count)" -eq 0
+  echo "  STOPPED $(($(now_ms) - returned_ms)) ms after net stop returned"
+  check "the child wrote Program shutdown" test "$(last_log_line)" = "Program shutdown"
   check "the service process ends after the stop" wait_for '[ -z "$(services)" ]' 5
 }
 
