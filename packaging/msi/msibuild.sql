@@ -26,8 +26,17 @@ INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('WriteIniVal
 -- count as a failure, as install.cmd does (deferred, as LocalSystem, its
 -- result ignored: 34 exe in a folder + 64 + 1024 in script + 2048 no impersonation).
 INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('MsiConfigureServices', 'VersionNT >= 600', 5850)
-INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('SetFailureFlag', 3170, 'INSTALLDIR', '"[System64Folder]sc.exe" failureflag SvcTockwise 1')
+INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('SetFailureFlag', 3170, 'TARGETDIR', '"[System64Folder]sc.exe" failureflag SvcTockwise 1')
 INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('SetFailureFlag', '$Service = 3', 5860)
+-- Before the files go, the service is stopped and waited for: its stop ends
+-- only once Tockwise.exe has ended, so no program is in use when the files are
+-- replaced or removed. StopServices does the same on Windows; Wine's does not
+-- wait. net.exe waits in both (its result ignored: there may be no service);
+-- the 2 s after it let the service's process end before the service is
+-- deleted and made again (Wine refuses to start a service whose deletion is
+-- still pending).
+INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('WaitForServiceStop', 3170, 'TARGETDIR', '"[System64Folder]cmd.exe" /c net stop SvcTockwise & ping -n 3 127.0.0.1 >nul')
+INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('WaitForServiceStop', '$Service = 2 OR $Service = 3', 1890)
 -- Public properties reach the elevated part of a managed install only when listed here.
 UPDATE `Property` SET `Value` = 'WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED;COMPORT;BAUDRATE;SYNCINTERVAL;TALKERS;FIXQUALITIES;TIMEOFFSETMS' WHERE `Property` = 'SecureCustomProperties'
 INSERT INTO `Property` (`Property`, `Value`) VALUES ('ARPNOREPAIR', '1')
