@@ -30,12 +30,13 @@ INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('SetFa
 INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('SetFailureFlag', '$Service = 3', 5860)
 -- Before the files go, the service is stopped and waited for: its stop ends
 -- only once Tockwise.exe has ended, so no program is in use when the files are
--- replaced or removed. StopServices does the same on Windows; Wine's does not
--- wait. net.exe waits in both (its result ignored: there may be no service);
--- the 2 s after it let the service's process end before the service is
--- deleted and made again (Wine refuses to start a service whose deletion is
--- still pending).
-INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('WaitForServiceStop', 3170, 'TARGETDIR', '"[System64Folder]cmd.exe" /c net stop SvcTockwise & ping -n 3 127.0.0.1 >nul')
+-- replaced or removed. StopServices waits so on Windows, Wine's does not; nor
+-- does Wine's net.exe, which on Windows waits for STOPPED. The 5 s after it
+-- cover Tockwise's last pass (up to about 3 s) and the end of the service's
+-- process, before the service is deleted and made again (Wine refuses to start
+-- a service whose deletion is still pending). Its result is ignored: there may
+-- be no service.
+INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('WaitForServiceStop', 3170, 'TARGETDIR', '"[System64Folder]cmd.exe" /c net stop SvcTockwise & ping -n 6 127.0.0.1 >nul')
 INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('WaitForServiceStop', '$Service = 2 OR $Service = 3', 1890)
 -- Public properties reach the elevated part of a managed install only when listed here.
 UPDATE `Property` SET `Value` = 'WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED;COMPORT;BAUDRATE;SYNCINTERVAL;TALKERS;FIXQUALITIES;TIMEOFFSETMS' WHERE `Property` = 'SecureCustomProperties'
