@@ -98,6 +98,10 @@ if not exist "!FOLDER!Tockwise.ini.sample" (
   exit /b 0
 )
 copy /y "!FOLDER!Tockwise.ini.sample" "!FOLDER!Tockwise.ini" >nul
+if errorlevel 1 (
+  echo Could not make Tockwise.ini from Tockwise.ini.sample.
+  exit /b 0
+)
 echo Tockwise.ini made from Tockwise.ini.sample: set the receiver's COM port in it.
 exit /b 0
 
