@@ -111,7 +111,10 @@ rem ended; Tockwise is then made sure of through the flag file as well.
 call :query_service
 if "!STATE!"=="1" exit /b 0
 echo Stopping !SERVICE! ...
+rem A service that cannot take the stop (its process crashed) is not waited
+rem for; the flag file below still ends a Tockwise it left running.
 sc stop !SERVICE! >nul 2>&1
+if errorlevel 1 goto :stop_service_done
 set /a WAITED=0
 :stop_service_wait
 call :query_service

@@ -62,7 +62,10 @@ rem a Tockwise the service no longer controls is ended through the flag file.
 :stop_service
 if "!STATE!"=="1" goto :stop_service_done
 echo Stopping !SERVICE! ...
+rem A service that cannot take the stop (its process crashed) is not waited
+rem for; the flag file below still ends a Tockwise it left running.
 sc stop !SERVICE! >nul 2>&1
+if errorlevel 1 goto :stop_service_done
 set /a WAITED=0
 :stop_service_wait
 call :query_service

@@ -31,7 +31,8 @@ child_count() { count_of "$child_exe"; }
 run_script() {
   local name=$1 rc
   shift
-  (cd "$dir" && wine_run cmd /c "$name" "$@") >"$SANDBOX_RUN/$name.raw" 2>&1
+  # The scripts wait up to about 40 s themselves (slower when the machine is busy).
+  (cd "$dir" && WINE_RUN_TIMEOUT=180 wine_run cmd /c "$name" "$@") >"$SANDBOX_RUN/$name.raw" 2>&1
   rc=$?
   tr -d '\r' <"$SANDBOX_RUN/$name.raw" >"$SANDBOX_RUN/$name.out"
   sed "s/^/  $name: /" "$SANDBOX_RUN/$name.out"
