@@ -1,18 +1,28 @@
 # The release zip for Windows users (cmake --build --preset windows --target
-# package): both programs, the install scripts, a sample Tockwise.ini and
+# package): the programs, the install scripts, Tockwise.ini.sample and
 # README.txt, all at the top of the zip, so that it unpacks straight into the
-# install folder. The text files get CR LF line ends whatever the checkout has.
+# install folder. The settings travel as Tockwise.ini.sample, so that a newer
+# zip unpacked over the folder never overwrites the user's Tockwise.ini
+# (install.cmd makes Tockwise.ini from it when there is none). The text files
+# get CR LF line ends whatever the checkout has. The Windows Installer package
+# beside it is built with every build (cmake/msi.cmake), and so by this target too.
 if(NOT WIN32 OR NOT TARGET SvcTockwise)
   return()
 endif()
 
-set(TOCKWISE_PACKAGE_TEXTS install.cmd uninstall.cmd Tockwise.ini README.txt)
+set(TOCKWISE_PACKAGE_TEXTS install.cmd uninstall.cmd Tockwise.ini.sample README.txt)
 foreach(name ${TOCKWISE_PACKAGE_TEXTS})
   configure_file(${CMAKE_SOURCE_DIR}/packaging/${name} ${CMAKE_BINARY_DIR}/packaging/${name}
                  @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/${name} DESTINATION .)
 endforeach()
-install(TARGETS Tockwise SvcTockwise RUNTIME DESTINATION .)
+
+# The programs of the release; the check program joins them once it is built here.
+set(TOCKWISE_PACKAGE_PROGRAMS Tockwise SvcTockwise)
+if(TARGET TockwiseCheck)
+  list(APPEND TOCKWISE_PACKAGE_PROGRAMS TockwiseCheck)
+endif()
+install(TARGETS ${TOCKWISE_PACKAGE_PROGRAMS} RUNTIME DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Tockwise)
@@ -22,3 +32,5 @@ set(CPACK_PACKAGE_FILE_NAME Tockwise-${PROJECT_VERSION}-win64)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
+
+include(${CMAKE_CURRENT_LIST_DIR}/msi.cmake)

@@ -101,7 +101,7 @@ package() {
   local listing file
   listing=$(unzip -Z1 "$zip")
   echo "  zip: ${listing//$'\n'/ }"
-  for file in Tockwise.exe SvcTockwise.exe install.cmd uninstall.cmd Tockwise.ini README.txt; do
+  for file in Tockwise.exe SvcTockwise.exe install.cmd uninstall.cmd Tockwise.ini.sample README.txt; do
     check "the zip holds $file at its top" grep -qxF "$file" <<<"$listing"
   done
 }

@@ -1,0 +1,56 @@
+# shellcheck shell=bash
+# Helpers shared by the installation tests (install_test.sh, msi_test.sh):
+# the service's state, the programs' processes and the registry, as an
+# administrator sees them. Source after lib.sh.
+
+readonly RUNNING='4 0' STOPPED_FAILED='1 4294967295'
+readonly KEY='HKLM\SOFTWARE\Marlwick\Tockwise' VENDOR_KEY='HKLM\SOFTWARE\Marlwick'
+readonly SERVICE_KEY='HKLM\System\CurrentControlSet\Services\SvcTockwise'
+
+# "STATE EXITCODE" as sc reports them, e.g. "4 0" (Wine prints the exit code
+# 0xFFFFFFFF as "4294967295  (0xffffffff)", Windows as "-1"; both become
+# 4294967295). Prints nothing when the service does not exist.
+service_status() {
+  wine sc query SvcTockwise </dev/null 2>/dev/null | tr -d '\r' |
+    awk '$1 == "STATE" { state = $3 }
+         $1 == "WIN32_EXIT_CODE" { code = ($3 == "-1") ? "4294967295" : $3 }
+         END { if (state != "") print state, code }'
+}
+service_is() { [[ $(service_status) == "$1" ]]; }
+service_exists() { [[ -n $(service_status) ]]; }
+
+# A Wine process shows its Windows program path as argv[0] and its arguments
+# as the next entries (empty entries pad the title area).
+argv_of() { { tr '\0' '\n' <"/proc/$1/cmdline"; } 2>/dev/null | sed '/^$/d'; }
+pids_of() { # WINDOWS-PROGRAM-PATH
+  local entry
+  for entry in /proc/[0-9]*; do
+    [[ $(argv_of "${entry#/proc/}" | head -n 1) == "$1" ]] && echo "${entry#/proc/}"
+  done
+}
+count_of() { pids_of "$1" | wc -l; }
+
+# reg_value KEY NAME: the REG_SZ value as reg query prints it (64-bit view).
+reg_value() {
+  wine reg query "$1" /v "$2" /reg:64 </dev/null 2>/dev/null | tr -d '\r' |
+    awk -v name="$2" '$1 == name { sub(/^.*REG_[A-Z_]+ +/, ""); print }'
+}
+key_exists() { wine reg query "$1" /reg:64 </dev/null >/dev/null 2>&1; }
+
+# ini_value FILE KEY: the value of KEY in FILE (CR LF or LF lines).
+ini_value() { tr -d '\r' <"$1" | sed -n "s/^$2=//p" | head -n 1; }
+
+syncs_in() { # LOG
+  local n
+  n=$(grep -c 'System time synchronized at ' "$1" 2>/dev/null)
+  echo "${n:-0}"
+}
+last_line_of() { tail -n 1 "$1" 2>/dev/null | tr -d '\r' | cut -c15-; }
+
+# check_fails MSG CMD [ARGS...]: passes when CMD fails.
+check_fails() {
+  local msg=$1
+  shift
+  if "$@"; then fail "$msg"; else pass "$msg"; fi
+}
+now_ms() { date +%s%3N; }

@@ -1,0 +1,207 @@
+#!/usr/bin/env bash
+# The Windows Installer package under Wine's msiexec, as an administrator
+# deploys it: installed unattended with properties (the receiver live on COM3),
+# upgraded by a higher version over a user's edited Tockwise.ini, a lower
+# version refused, and removed.
+# Known Wine limit: Wine's Windows Installer writes the service's path without
+# quotation marks (Windows quotes it), so this test plants no C:\Program.exe
+# bait as service_test.sh does; the unquoted path is Wine's, not the package's.
+# Wine neither applies the package's restart-on-failure settings
+# (MsiConfigureServices does nothing there) nor knows "sc failureflag".
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/install_lib.sh"
+build=$1
+sim=$SANDBOX_REPO/tools/gps_receiver_sim
+win_dir='C:\Program Files\Tockwise'
+child_exe="$win_dir\\Tockwise.exe"
+service_exe="$win_dir\\SvcTockwise.exe"
+dir=$(unix_path_of "$win_dir")
+log=$dir/Tockwise.log
+ini=$dir/Tockwise.ini
+children() { pids_of "$child_exe"; }
+child_count() { count_of "$child_exe"; }
+programs=(Tockwise.exe SvcTockwise.exe)
+session_key='HKLM\System\CurrentControlSet\Control\Session Manager'
+
+# msi NAME [ARGS...]: msiexec on a package in $SANDBOX_RUN, its verbose log in
+# $SANDBOX_RUN/NAME.log; returns msiexec's exit code.
+msi() {
+  local name=$1
+  shift
+  (cd "$SANDBOX_RUN" && WINE_RUN_TIMEOUT=120 wine_run msiexec "$@" /l*v "$name.log") \
+    >"$SANDBOX_RUN/$name.out" 2>&1
+}
+property() { msiinfo export "$1" Property | tr -d '\r' | awk -F'\t' -v p="$2" '$1 == p { print $2 }'; }
+arp_value() { reg_value "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$1" "$2"; }
+same_programs() { # FILES_DIR: the installed programs are those of FILES_DIR
+  local program
+  for program in "${programs[@]}"; do
+    cmp -s "$dir/$program" "$1/$program" || return 1
+  done
+}
+no_pending_rename() {
+  ! wine reg query "$session_key" /v PendingFileRenameOperations </dev/null 2>/dev/null |
+    grep -qi tockwise
+}
+running_with_one_child() { service_is "$RUNNING" && [[ $(child_count) -eq 1 ]]; }
+
+# --- the package: name, version, vendor --------------------------------------
+package() {
+  files=$build/msi-files
+  package_msi=$(ls "$build"/Tockwise-*-win64.msi 2>/dev/null | head -n 1)
+  check "the build made Tockwise-<version>-win64.msi" test -f "$package_msi"
+  [[ -f $package_msi ]] || return 1
+  echo "  $(basename "$package_msi"): $(stat -c %s "$package_msi") bytes"
+  version=$(basename "$package_msi" | sed 's/^Tockwise-\(.*\)-win64\.msi$/\1/')
+  check "its ProductVersion is the version in its name ($version)" \
+    test "$(property "$package_msi" ProductVersion)" = "$version"
+  check "its Manufacturer is Marlwick" test "$(property "$package_msi" Manufacturer)" = Marlwick
+  check "the version is the project's" \
+    grep -q "project(Tockwise VERSION $version " "$SANDBOX_REPO/CMakeLists.txt"
+  [[ ! -f $files/TockwiseCheck.exe ]] || programs+=(TockwiseCheck.exe)
+  cp "$package_msi" "$SANDBOX_RUN/current.msi"
+  # The next version: the same programs, each with a few bytes appended (after
+  # the image, where Windows does not look), so that they can be told apart.
+  local next_files=$SANDBOX_RUN/next-files program
+  cp -r "$files" "$next_files"
+  for program in "${programs[@]}"; do
+    echo "next version" >>"$next_files/$program"
+  done
+  next_version=$(awk -F. '{ printf "%d.%d.%d", $1, $2, $3 + 1 }' <<<"$version")
+  local with_check=no
+  [[ ! -f $files/TockwiseCheck.exe ]] || with_check=yes
+  check "a package of version $next_version builds" "$SANDBOX_REPO/packaging/msi/build-msi" \
+    "$SANDBOX_RUN/next.msi" "$next_version" "$next_files" "$with_check"
+  NEXT_FILES=$next_files
+}
+
+# --- installed unattended with properties -------------------------------------
+install() {
+  local feed
+  feed=$(com_pty 3) || {
+    fail "COM3 on a pty"
+    return 1
+  }
+  "$sim" --duration 200 --baud 9600 --extra "$feed" >"$SANDBOX_RUN/sim.log" 2>&1 &
+  sim_pid=$!
+  local start_ms
+  start_ms=$(now_ms)
+  check "msiexec /i /qn with COMPORT, BAUDRATE, SYNCINTERVAL and TALKERS succeeds" \
+    msi install /i current.msi /qn COMPORT=3 BAUDRATE=9600 SYNCINTERVAL=0 TALKERS=GP,GN
+  echo "  install took $(($(now_ms) - start_ms)) ms"
+  local name
+  for name in "${programs[@]}" README.txt Tockwise.ini.sample Tockwise.ini; do
+    check "$name is installed" test -f "$dir/$name"
+  done
+  check "the programs are the package's" same_programs "$files"
+  check "InstallPath is the folder with its backslash, in the 64-bit view" \
+    test "$(reg_value "$KEY" InstallPath)" = "$win_dir\\"
+  check "Tockwise.ini has GPSComPort=3" test "$(ini_value "$ini" GPSComPort)" = 3
+  check "Tockwise.ini has GPSBaudRate=9600" test "$(ini_value "$ini" GPSBaudRate)" = 9600
+  check "Tockwise.ini has GPSTSyncInterval=0" test "$(ini_value "$ini" GPSTSyncInterval)" = 0
+  check "Tockwise.ini has GPSTalkers=GP,GN" test "$(ini_value "$ini" GPSTalkers)" = GP,GN
+  check "keys not given keep the sample's values (GPSFixQualities, GPSTimeOffsetMs, LogPath)" \
+    test "$(ini_value "$ini" GPSFixQualities)|$(ini_value "$ini" GPSTimeOffsetMs)|$(grep -c '^LogPath=' "$ini")" = "1|1000|1"
+  check "the service is own process, automatic, LocalSystem" \
+    test "$(wine reg query "$SERVICE_KEY" </dev/null 2>/dev/null | tr -d '\r' |
+      awk '$1 == "Type" || $1 == "Start" || $1 == "ObjectName" { print $1 "=" $3 }' | sort | paste -sd ' ')" \
+    = "ObjectName=LocalSystem Start=0x2 Type=0x10"
+  check "the service has its description" test -n "$(reg_value "$SERVICE_KEY" Description)"
+  check "sc query shows RUNNING" service_is "$RUNNING"
+  check "one Tockwise.exe @ runs" wait_for '[ "$(child_count)" -eq 1 ]' 5
+  check "the child's arguments are its path and @ alone" \
+    test "$(argv_of "$(children | head -n 1)" | paste -sd '|')" = "$child_exe|@"
+  check "it sets the clock from COM3" wait_for "[ \"\$(syncs_in '$log')\" -ge 2 ]" 15
+  local code
+  code=$(property "$SANDBOX_RUN/current.msi" ProductCode)
+  check "Programs and Features lists Tockwise by Marlwick, version $version" \
+    test "$(arp_value "$code" DisplayName)|$(arp_value "$code" Publisher)|$(arp_value "$code" DisplayVersion)" \
+    = "Tockwise|Marlwick|$version"
+}
+
+# --- the user's edit, then a higher version over it ---------------------------
+upgrade() {
+  sed -i 's/^GPSFixQualities=1/GPSFixQualities=1,2/' "$ini"
+  cp "$ini" "$SANDBOX_RUN/Tockwise.ini.edited"
+  local old_child start_ms
+  old_child=$(children | head -n 1)
+  start_ms=$(now_ms)
+  check "msiexec /i of version $next_version /qn succeeds" msi upgrade /i next.msi /qn
+  echo "  upgrade took $(($(now_ms) - start_ms)) ms"
+  check "the user's Tockwise.ini is kept as edited" cmp -s "$ini" "$SANDBOX_RUN/Tockwise.ini.edited"
+  check "the new programs are in place" same_programs "$NEXT_FILES"
+  check "no file waits for a restart of Windows (no pending rename)" no_pending_rename
+  check "the old Tockwise.exe has ended" test ! -e "/proc/$old_child"
+  check "sc query shows RUNNING" service_is "$RUNNING"
+  check "exactly one Tockwise.exe runs" wait_for '[ "$(child_count)" -eq 1 ]' 5
+  check "it sets the clock" wait_for "[ \"\$(syncs_in '$log')\" -ge 2 ]" 15
+  sleep 6
+  check "still exactly one, RUNNING, after the service's first looks for its window" \
+    running_with_one_child
+  local code
+  code=$(property "$SANDBOX_RUN/next.msi" ProductCode)
+  check "Programs and Features lists version $next_version" \
+    test "$(arp_value "$code" DisplayVersion)" = "$next_version"
+  code=$(property "$SANDBOX_RUN/current.msi" ProductCode)
+  check "the old version's entry is gone" test -z "$(arp_value "$code" DisplayName)"
+}
+
+# --- a lower version: refused, the installed one untouched --------------------
+downgrade() {
+  local child rc=0
+  child=$(children | head -n 1)
+  msi downgrade /i current.msi /qn || rc=$?
+  # Wine's msiexec ends with the low byte of Windows' code: 1603 shows as 67.
+  check "msiexec /i of version $version is refused (exit code $rc)" test "$rc" -ne 0
+  # Wine's log leaves out the launch condition's text (Windows shows and logs it).
+  check "by the package's launch condition" \
+    grep -q 'LaunchConditions. Return value 0' <(tr -d '\r' <"$SANDBOX_RUN/downgrade.log")
+  check "whose message is clear" test "$(msiinfo export "$SANDBOX_RUN/current.msi" LaunchCondition |
+    tr -d '\r' | awk -F'\t' '$1 == "NOT WIX_DOWNGRADE_DETECTED" { print $2 }')" \
+    = "A newer version of Tockwise is already installed. Remove it first to install this one."
+  check "the installed programs are untouched" same_programs "$NEXT_FILES"
+  check "the same Tockwise.exe still runs, alone" \
+    test -e "/proc/$child" -a "$(child_count)" -eq 1
+  check "sc query shows RUNNING" service_is "$RUNNING"
+  check "Tockwise.ini is untouched" cmp -s "$ini" "$SANDBOX_RUN/Tockwise.ini.edited"
+}
+
+# --- msiexec /x: nothing left but the ini and the log -------------------------
+remove() {
+  local start_ms
+  start_ms=$(now_ms)
+  check "msiexec /x /qn succeeds" msi remove /x next.msi /qn
+  echo "  removal took $(($(now_ms) - start_ms)) ms"
+  check_fails "the service is gone" service_exists
+  check_fails "its registration is gone" key_exists "$SERVICE_KEY"
+  check_fails "the Tockwise key is gone" key_exists "$KEY"
+  check_fails "the empty Marlwick key is gone" key_exists "$VENDOR_KEY"
+  local name
+  for name in "${programs[@]}" README.txt Tockwise.ini.sample Shutdown.flg; do
+    check "$name is gone" test ! -e "$dir/$name"
+  done
+  check "no Tockwise.exe runs" test "$(child_count)" -eq 0
+  check "no service process runs" test "$(count_of "$service_exe")" -eq 0
+  check "Tockwise.ini is kept as edited" cmp -s "$ini" "$SANDBOX_RUN/Tockwise.ini.edited"
+  check "Tockwise.log is kept, ending in Program shutdown" \
+    test "$(last_line_of "$log")" = "Program shutdown"
+  local code
+  code=$(property "$SANDBOX_RUN/next.msi" ProductCode)
+  check "Programs and Features no longer lists Tockwise" test -z "$(arp_value "$code" DisplayName)"
+}
+
+start_ms=$(now_ms)
+package || {
+  summary
+  exit
+}
+install || {
+  summary
+  exit
+}
+upgrade
+downgrade
+remove
+kill "$sim_pid" 2>/dev/null
+echo "  the whole test took $(($(now_ms) - start_ms)) ms"
+summary
