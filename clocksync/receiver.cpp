@@ -118,6 +118,16 @@ bool ReadSentence() {
   return FrameSentences(port, arrivals);
 }
 
+void PauseReadingReceiver(std::uint32_t pauseMs) {
+  const std::uint32_t start = platform::tick_count();
+  if (programState.portHandle != platform::kInvalidHandle) {
+    const ByteSource port{nullptr, ReadPortByte, PortWaiting, PortTicks, HandOverGga};
+    if (!FrameDuringPause(port, arrivals, pauseMs)) GiveUpLink();
+  }
+  const std::uint32_t spent = platform::tick_count() - start;
+  if (spent < pauseMs) platform::sleep_ms(pauseMs - spent);
+}
+
 void ServiceReceiverLink() {
   if (programState.portHandle == platform::kInvalidHandle) OpenReceiverPort();
   if (!ReadSentence()) GiveUpLink();

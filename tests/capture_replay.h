@@ -128,11 +128,11 @@ inline std::uint64_t FeedEpochs(int port, const std::vector<std::string>& epochs
   return lineFreeUs;
 }
 
-// The program's main loop as far as the link goes: its pass, then the sleep.
+// The program's main loop as far as the link goes: its pass, then the pause.
 inline void RunPasses(std::uint64_t untilUs) {
   while (sim::now_us() < untilUs) {
     ServiceReceiverLink();
-    platform::sleep_ms(100);
+    PauseReadingReceiver(100);
   }
 }
 
