@@ -5,6 +5,7 @@
 
 #include "clocksync/framing.h"
 #include "clocksync/gga_sync.h"
+#include "clocksync/read_ahead.h"
 #include "clocksync/state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -22,8 +23,10 @@ constexpr std::uint64_t kDrainLimitBytes = 64 * 1024;
 // it began with what has arrived, possibly nothing.
 constexpr platform::CommTimeouts kReadTimeouts{50, 0, 50, 0, 0};
 
-// When the bytes of the open port arrived; starts afresh with every opening.
+// When the bytes of the open port arrived, and the bytes read ahead of the
+// framing; both start afresh with every opening.
 ArrivalRecord arrivals;
+ReadAhead readAhead;
 
 // "COM1".."COM9"; from 10 on the device needs the "\\.\" prefix. Port 0 and
 // negative numbers (a bad setting) keep the short form and fail to open.
@@ -79,13 +82,11 @@ void GiveUpLink() {
 }
 
 ByteRead ReadPortByte(void*, char& byte) {
-  std::uint32_t got = 0;
-  if (!platform::read_file(programState.portHandle, &byte, 1, got)) return ByteRead::kFailed;
-  return got == 1 ? ByteRead::kByte : ByteRead::kNone;
+  return ReadAheadByte(readAhead, programState.portHandle, byte);
 }
 
 bool PortWaiting(void*, std::uint32_t& count) {
-  return platform::comm_input_waiting(programState.portHandle, count);
+  return ReadAheadWaiting(readAhead, programState.portHandle, count);
 }
 
 std::uint32_t PortTicks(void*) {
@@ -100,6 +101,7 @@ void HandOverGga(void*, const char* text) {
 
 void OpenReceiverPort() {
   ResetArrivals(arrivals);
+  ResetReadAhead(readAhead);
   char name[kDeviceNameSize];
   BuildDeviceName(name);
   programState.portHandle =

@@ -141,7 +141,7 @@ Outcome RunPasses(const Row& row, const Receiver& receiver) {
                           startUs + 3200000 < kStartUs + kRunUs;
     ServiceReceiverLink();
     if (measured) outcome.longestPassUs = std::max(outcome.longestPassUs, sim::now_us() - startUs);
-    PauseReadingReceiver(100);
+    platform::sleep_ms(100);
     if (row.holdUpMs != 0 && ++passes % 50 == 0) platform::sleep_ms(row.holdUpMs);
     outcome.maxLinesAPass = std::max(outcome.maxLinesAPass, delivered.size() - before);
   }

@@ -51,6 +51,12 @@ inline std::uint64_t byte_time_us(std::uint32_t baud) {
 // 0.1 ms for one).
 void set_serial_call_cost_us(int number, std::uint64_t microseconds);
 
+// A USB serial adapter between the line and the driver: bytes reach the queue
+// in chunks, each handed over when it holds chunkBytes bytes or latencyUs
+// after its first byte came off the line, whichever is first. 0 bytes: no
+// adapter, every byte is queued as it arrives.
+void set_serial_chunks(int number, std::uint32_t chunkBytes, std::uint64_t latencyUs);
+
 struct SerialOpenArguments {
   std::uint32_t access;
   std::uint32_t shareMode;
@@ -81,7 +87,7 @@ SerialPortView serial_port(int number);
 const std::vector<std::string>& serial_open_names();
 
 // Every line feed a read delivered: its position in the stream that was fed
-// (0-based), when it arrived and when the read returned it.
+// (0-based), when it reached the driver's queue and when the read returned it.
 struct LineEndDelivery {
   std::uint64_t index;
   std::uint64_t arrivedUs;
