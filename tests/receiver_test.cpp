@@ -343,4 +343,49 @@ TEST_F(ReceiverTest, QueuedBytesAreReadInFewCalls) {
   }
 }
 
+// Reading ahead must not cost more calls where bytes come one or two at a
+// time: about one call a byte, as with one-byte reads, plus the reads that
+// wait out the quiet part of each second.
+TEST_F(ReceiverTest, ASlowLineCostsNoMoreCallsThanBytes) {
+  const std::string gsv = "$" + WithChecksum("GPGSV,3,1,11,08,75,303,44,07,66,172,51") + "\r\n";
+  struct Row {
+    const char* name;
+    std::uint32_t baud;
+    std::uint32_t chunkBytes;  // bytes a write of the receiver (or its adapter) hands over
+    double mostCallsAByte;
+  } rows[] = {
+      {"4800 bd, a byte at a time", 4800, 0, 1.1},
+      {"4800 bd, two bytes at a time (a pty fed every 5 ms)", 4800, 2, 1.1},
+      {"9600 bd, five bytes at a time", 9600, 5, 0.9},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Arrange();
+    programState.baudRate = static_cast<std::int32_t>(row.baud);
+    sim::set_serial_chunks(1, row.chunkBytes, 5000);
+    OpenReceiverPort();
+    std::string second;
+    std::uint64_t bytes = 0;
+    for (int s = 0; s < 60; ++s) {
+      char time[8];
+      std::snprintf(time, sizeof time, "1200%02d", s);
+      second = "$" + Gga(time) + "\r\n" + gsv + gsv + gsv + gsv;
+      sim::feed_bytes(1, second, (s + 1) * 1000000ull, sim::byte_time_us(row.baud));
+      bytes += second.size();
+    }
+    const sim::SerialPortView before = sim::serial_port(1);
+    while (NowMs() < 61000) {
+      ServiceReceiverLink();
+      PauseReadingReceiver(100);
+    }
+    const sim::SerialPortView after = sim::serial_port(1);
+    const int calls = after.reads - before.reads + after.queueLooks - before.queueLooks;
+    const double waits = 60 * 1000 / 50;  // one read every 50 ms while the line is quiet
+    std::printf("%-52s %5d calls for %llu bytes\n", row.name, calls,
+                static_cast<unsigned long long>(bytes));
+    EXPECT_EQ(sim::delivered_line_ends(1).size(), 300u);
+    EXPECT_LE(calls, row.mostCallsAByte * static_cast<double>(bytes) + waits);
+  }
+}
+
 }  // namespace

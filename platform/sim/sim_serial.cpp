@@ -60,6 +60,7 @@ struct Port {
   sim::SerialOpenArguments lastOpen{};
   int opens = 0;
   int reads = 0;
+  int queueLooks = 0;
   std::vector<sim::LineEndDelivery> lineEnds;
 };
 
@@ -321,8 +322,9 @@ void set_serial_chunks(int number, std::uint32_t chunkBytes, std::uint64_t laten
 SerialPortView serial_port(int number) {
   Port& p = port_at(number);
   take_arrivals(p);
-  return SerialPortView{p.open,           p.opens, p.lastOpen, p.state, p.setStateCalls, p.timeouts,
-                        p.unboundedReads, p.reads, p.fed,      p.lost,  p.queued};
+  return SerialPortView{p.open,          p.opens,    p.lastOpen,       p.state,
+                        p.setStateCalls, p.timeouts, p.unboundedReads, p.reads,
+                        p.queueLooks,    p.fed,      p.lost,           p.queued};
 }
 
 const std::vector<std::string>& serial_open_names() {
@@ -363,6 +365,7 @@ bool set_comm_timeouts(Handle port, const CommTimeouts& timeouts) {
 bool comm_input_waiting(Handle port, std::uint32_t& count) {
   Port* p = device_port(port);
   if (p == nullptr) return false;
+  ++p->queueLooks;
   pay_call(*p);
   if (p->faults[static_cast<int>(sim::SerialFault::kInputWaiting)]) return false;
   take_arrivals(*p);

@@ -77,6 +77,7 @@ struct SerialPortView {
   // them could wait without end.
   int unboundedReads;
   int reads;
+  int queueLooks;  // comm_input_waiting calls
   std::uint64_t bytesFed;
   std::uint64_t bytesLost;  // arrived while the queue was full
   std::uint32_t bytesQueued;
