@@ -5,7 +5,7 @@
 # the sandbox, as bench/run does:
 #   tests/wine/sandbox bench/wine_bench.sh latency|staleness BUILD OUT
 #   tests/wine/sandbox bench/wine_bench.sh cpu BUILD OUT [SECONDS [gga|extra]]
-#   tests/wine/sandbox bench/wine_bench.sh bursts BUILD OUT [SECONDS]
+#   tests/wine/sandbox bench/wine_bench.sh bursts BUILD OUT [SECONDS [NAME]]
 # latency    interval 0, one GGA a second: paced at 4800 bd on COM1 and a
 #            whole line at once on COM2, 70 s (at least 60 settings each)
 # staleness  interval 0: bundg_zeus_9.nmea restamped at 38400 bd (36 lines a
@@ -13,7 +13,8 @@
 # bursts     interval 0, SECONDS (70 unless given) per receiver, three at a
 #            time: a GGA inside the bursts real receivers send (see BURSTS),
 #            a 10 Hz receiver at 115200 bd and bundg_zeus_9.nmea at 38400 bd;
-#            OUT/burst-NAME.lf and OUT/burst-NAME.log
+#            OUT/burst-NAME.lf and OUT/burst-NAME.log; with NAME only that
+#            receiver runs (alone, so that nothing else of ours disturbs it)
 # cpu        the default interval, 4800 bd, SECONDS long (600 unless given):
 #            /proc of Tockwise.exe and of the wineserver every 10 s, into
 #            cpu-VARIANT.samples and server-VARIANT.samples; VARIANT gga is a
@@ -92,6 +93,12 @@ BURSTS=(
 
 bursts() {
   local seconds=${1:-70} start entry name options feed port=0 keys pids
+  if [[ -n ${2:-} ]]; then
+    for entry in "${BURSTS[@]}"; do
+      [[ ${entry%%|*} == "$2" ]] && BURSTS=("$entry")
+    done
+    [[ ${#BURSTS[@]} == 1 ]] || { echo "wine_bench.sh: no receiver '$2'" >&2 && return 2; }
+  fi
   for ((start = 0; start < ${#BURSTS[@]}; start += 3)); do
     pids=()
     for entry in "${BURSTS[@]:start:3}"; do
@@ -151,7 +158,7 @@ cpu() {
 case $mode in
   latency) latency ;;
   staleness) staleness ;;
-  bursts) bursts "${4:-}" ;;
+  bursts) bursts "${4:-}" "${5:-}" ;;
   cpu) cpu "${4:-}" "${5:-}" ;;
   *) echo "wine_bench.sh: unknown mode '$mode'" >&2 && exit 2 ;;
 esac

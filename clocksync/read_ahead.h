@@ -19,9 +19,9 @@ struct ReadAhead {
   // bytes a read can take without waiting.
   std::uint32_t knownQueued;
   // Bytes come in bunches (a busy line, a USB adapter's chunks), so after a
-  // byte that had to be waited for the queue is looked at again. Such a look
-  // that finds nothing (a slow line: bytes one at a time) stops these looks
-  // until another look finds bytes queued.
+  // one-byte read (mostly one that waited for its byte) the queue is looked
+  // at again. Such a look that finds nothing (a slow line: bytes one at a
+  // time) stops these looks until another look finds bytes queued.
   bool bunched;
 };
 

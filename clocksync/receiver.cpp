@@ -97,6 +97,8 @@ void HandOverGga(void*, const char* text) {
   SyncClockFromGga(text);
 }
 
+const ByteSource kPort{nullptr, ReadPortByte, PortWaiting, PortTicks, HandOverGga};
+
 }  // namespace
 
 void OpenReceiverPort() {
@@ -116,15 +118,13 @@ void OpenReceiverPort() {
 }
 
 bool ReadSentence() {
-  const ByteSource port{nullptr, ReadPortByte, PortWaiting, PortTicks, HandOverGga};
-  return FrameSentences(port, arrivals);
+  return FrameSentences(kPort, arrivals);
 }
 
 void PauseReadingReceiver(std::uint32_t pauseMs) {
   const std::uint32_t start = platform::tick_count();
   if (programState.portHandle != platform::kInvalidHandle) {
-    const ByteSource port{nullptr, ReadPortByte, PortWaiting, PortTicks, HandOverGga};
-    if (!FrameDuringPause(port, arrivals, pauseMs)) GiveUpLink();
+    if (!FrameDuringPause(kPort, arrivals, pauseMs)) GiveUpLink();
   }
   const std::uint32_t spent = platform::tick_count() - start;
   if (spent < pauseMs) platform::sleep_ms(pauseMs - spent);
