@@ -149,10 +149,11 @@ LineEnd FinishLine(Call& call) {
   return LineEnd::kFresh;
 }
 
-// Hunts for "$", then collects up to the line feed. The time is tested after
-// every read but the one that brought "$" or the line feed. When the budget
+// Hunts for "$", then collects up to the line feed. The budget is tested
+// after every read but the one that brought "$" or the line feed; when it
 // runs out while hunting, one read of the line still follows, and a line cut
-// by the budget is dropped; the end of a pause keeps the line for later.
+// by it is dropped. A pause is tested after every read, and its end keeps the
+// line for later.
 LineEnd ReadLine(Call& call) {
   PartialLine& line = call.arrivals.line;
   char byte = 0;
@@ -160,8 +161,9 @@ LineEnd ReadLine(Call& call) {
     const ByteRead got = ReadOne(call, byte);
     if (got == ByteRead::kFailed) return LineEnd::kFailed;
     const bool dollar = got == ByteRead::kByte && byte == '$';
-    if (!dollar && call.pausing && TimeIsUp(call)) return LineEnd::kPaused;
-    if (dollar || TimeIsUp(call)) StartLine(line);
+    if (dollar) StartLine(line);
+    if (call.pausing && TimeIsUp(call)) return LineEnd::kPaused;
+    if (!dollar && TimeIsUp(call)) StartLine(line);
   }
   while (true) {
     const ByteRead got = ReadOne(call, byte);
