@@ -1,8 +1,8 @@
 // The work of the framing and the sentence checks per received byte, for
 // callgrind: a stream of bytes arrives at the line rate on a modelled port
 // and the link's calls (FrameSentences, handing GPGGA texts to
-// SyncClockFromGga) run over it as the main loop makes them, with the sleep
-// of 100 ms between calls. The sync interval has not passed, as in almost
+// SyncClockFromGga) run over it as the main loop makes them, with the pause
+// of 100 ms between calls spent reading (FrameDuringPause). The sync interval has not passed, as in almost
 // every second of a real run, so each good GGA goes through all checks and
 // stops before a setting.
 //   cost_harness live SECONDS       a 1 Hz receiver at 4800 bd: GGA, RMC,
@@ -33,7 +33,7 @@
 namespace {
 
 constexpr std::uint64_t kReadWindowUs = 50000;  // the link's read time-outs
-constexpr std::uint64_t kSleepUs = 100000;      // the main loop's sleep
+constexpr std::uint32_t kPauseMs = 100;         // the main loop's pause
 
 // Bytes with their arrival times; reads behave as on the port with the
 // link's time-outs: a byte that is there comes at once, otherwise the read
@@ -91,7 +91,7 @@ extern "C" __attribute__((noinline)) void bench_measured_run(ModelPort& port) {
   ResetArrivals(arrivals);
   while (port.next < port.bytes.size()) {
     FrameSentences(source, arrivals);
-    port.nowUs += kSleepUs;
+    FrameDuringPause(source, arrivals, kPauseMs);
   }
 }
 

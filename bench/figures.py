@@ -101,6 +101,30 @@ def staleness(out, name, label):
             "no age above 500 ms"]
 
 
+BURSTS = [
+    ("9600-rmc-vtg-gga", "9600 bd, RMC VTG GGA GSA GSV GSV GSV GLL"),
+    ("4800-rmc-vtg-gsa-gga", "4800 bd, RMC VTG GSA GGA GSV"),
+    ("115200-rmc-vtg-gga", "115200 bd, RMC VTG GGA GSA GSV GSV GSV GLL"),
+    ("9600-rmc-gga-vtg", "9600 bd, RMC GGA VTG GSA GSV GSV GSV GLL"),
+    ("115200-10hz", "115200 bd, 10 Hz: GGA RMC GSA GSV every 100 ms"),
+    ("38400-zeus", "38400 bd, bundg_zeus_9.nmea (36 lines/s)"),
+]
+
+
+def burst(out, name, label):
+    label = "Delay line feed to setting, " + label
+    try:
+        delays, sent = delays_ms(out, "burst-" + name)
+    except OSError:
+        return [label, "not run", ""]
+    if not delays:
+        return [label, "no settings of %d good GGAs" % sent, ""]
+    return [label,
+            "median %.1f ms, p95 %.1f ms, max %.1f ms; %d of %d good GGAs acted on"
+            % (statistics.median(delays), p95(delays), max(delays), len(delays), sent),
+            "p95 <= 5 ms, max <= 20 ms, all acted on"]
+
+
 def samples(path):
     with open(path) as f:
         return [tuple(float(x) for x in row.split()) for row in f if row.strip()]
@@ -196,6 +220,7 @@ def main():
             latency(out, "whole", "Latency line feed to setting, whole line at once"),
             staleness(out, "busy", "Staleness, 36 lines/s (bundg_zeus_9.nmea) at 38400 bd"),
             staleness(out, "ten", "Staleness, 10 lines/s at 9600 bd")]
+    rows += [burst(out, name, label) for name, label in BURSTS]
     rows += cpu(out, "gga", "a GGA a second")
     rows += cpu(out, "extra", "a GGA and 4 more sentences a second")
     rows += instructions(out)

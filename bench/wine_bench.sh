@@ -5,10 +5,16 @@
 # the sandbox, as bench/run does:
 #   tests/wine/sandbox bench/wine_bench.sh latency|staleness BUILD OUT
 #   tests/wine/sandbox bench/wine_bench.sh cpu BUILD OUT [SECONDS [gga|extra]]
+#   tests/wine/sandbox bench/wine_bench.sh bursts BUILD OUT [SECONDS [NAME]]
 # latency    interval 0, one GGA a second: paced at 4800 bd on COM1 and a
 #            whole line at once on COM2, 70 s (at least 60 settings each)
 # staleness  interval 0: bundg_zeus_9.nmea restamped at 38400 bd (36 lines a
 #            second) on COM1, and 10 lines a second at 9600 bd on COM2
+# bursts     interval 0, SECONDS (70 unless given) per receiver, three at a
+#            time: a GGA inside the bursts real receivers send (see BURSTS),
+#            a 10 Hz receiver at 115200 bd and bundg_zeus_9.nmea at 38400 bd;
+#            OUT/burst-NAME.lf and OUT/burst-NAME.log; with NAME only that
+#            receiver runs (alone, so that nothing else of ours disturbs it)
 # cpu        the default interval, 4800 bd, SECONDS long (600 unless given):
 #            /proc of Tockwise.exe and of the wineserver every 10 s, into
 #            cpu-VARIANT.samples and server-VARIANT.samples; VARIANT gga is a
@@ -18,14 +24,16 @@ mode=$1 build=$2 out=$3
 sim=$SANDBOX_REPO/tools/gps_receiver_sim
 captures=$SANDBOX_REPO/tests/data/nmea
 
-# start_tockwise NAME PORT INTERVAL: runs Tockwise.exe in its own directory;
-# prints nothing, the directory is $SANDBOX_RUN/NAME.
+# start_tockwise NAME PORT INTERVAL [KEYS]: runs Tockwise.exe in its own
+# directory, KEYS (lines "Key=value\r\n") added to its Tockwise.ini; prints
+# nothing, the directory is $SANDBOX_RUN/NAME.
 start_tockwise() {
   local dir=$SANDBOX_RUN/$1
   mkdir -p "$dir"
   cp "$build/Tockwise.exe" "$dir/"
   printf '[Tockwise]\r\nGPSComPort=%s\r\n' "$2" >"$dir/Tockwise.ini"
   [[ -n $3 ]] && printf 'GPSTSyncInterval=%s\r\n' "$3" >>"$dir/Tockwise.ini"
+  printf '%b' "${4:-}" >>"$dir/Tockwise.ini"
   (cd "$dir" && WINE_RUN_TIMEOUT=100000 wine_run Tockwise.exe >out.txt 2>&1) &
   wait_for "grep -q '^q = Quit:' '$dir/out.txt'" 30
 }
@@ -70,6 +78,48 @@ staleness() {
   stop_tockwise ten
 }
 
+# The receivers of the bursts run: NAME and gps_receiver_sim's options. Ten
+# GGAs a second carry hundredths; Wine accepts a setting only within 0.5 s of
+# its clock, so that receiver's line feeds come 50 ms into each 100 ms slot
+# and GPSTimeOffsetMs=500 puts every setting within 0.45 s.
+BURSTS=(
+  "9600-rmc-vtg-gga|--baud 9600 --order RMC,VTG,GGA,GSA,GSV,GSV,GSV,GLL"
+  "4800-rmc-vtg-gsa-gga|--baud 4800 --order RMC,VTG,GSA,GGA,GSV"
+  "115200-rmc-vtg-gga|--baud 115200 --order RMC,VTG,GGA,GSA,GSV,GSV,GSV,GLL"
+  "9600-rmc-gga-vtg|--baud 9600 --order RMC,GGA,VTG,GSA,GSV,GSV,GSV,GLL"
+  "115200-10hz|--baud 115200 --order GGA,RMC,GSA,GSV --hz 10 --phase 0.5"
+  "38400-zeus|--baud 38400 --replay $captures/bundg_zeus_9.nmea --restamp --loop"
+)
+
+bursts() {
+  local seconds=${1:-70} start entry name options feed port=0 keys pids
+  if [[ -n ${2:-} ]]; then
+    for entry in "${BURSTS[@]}"; do
+      [[ ${entry%%|*} == "$2" ]] && BURSTS=("$entry")
+    done
+    [[ ${#BURSTS[@]} == 1 ]] || { echo "wine_bench.sh: no receiver '$2'" >&2 && return 2; }
+  fi
+  for ((start = 0; start < ${#BURSTS[@]}; start += 3)); do
+    pids=()
+    for entry in "${BURSTS[@]:start:3}"; do
+      name=${entry%%|*} options=${entry#*|} port=$((port + 1))
+      feed=$(com_pty "$port")
+      keys=""
+      [[ $options == *"--hz 10"* ]] && keys='GPSTimeOffsetMs=500\r\n'
+      start_tockwise "burst-$name" "$port" 0 "$keys"
+      rm -f "$out/burst-$name.lf"
+      # shellcheck disable=SC2086 # the options are words
+      "$sim" $options --duration "$seconds" --log "$out/burst-$name.lf" "$feed" \
+        >/dev/null 2>"$out/burst-$name.sim.err" &
+      pids+=($!)
+    done
+    wait "${pids[@]}"
+    for entry in "${BURSTS[@]:start:3}"; do
+      stop_tockwise "burst-${entry%%|*}"
+    done
+  done
+}
+
 # proc_sample PID: "unix-time utime stime VmRSS", times in clock ticks, the
 # resident size in KiB.
 proc_sample() {
@@ -108,6 +158,7 @@ cpu() {
 case $mode in
   latency) latency ;;
   staleness) staleness ;;
+  bursts) bursts "${4:-}" "${5:-}" ;;
   cpu) cpu "${4:-}" "${5:-}" ;;
   *) echo "wine_bench.sh: unknown mode '$mode'" >&2 && exit 2 ;;
 esac

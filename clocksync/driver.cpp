@@ -21,7 +21,7 @@ constexpr char kTitle[] = "Tockwise";
 constexpr char kVersion[] = "V0.0";
 constexpr char kPrompt[] = "q = Quit: \n\n";
 constexpr std::uint8_t kQuitKey = 0x71;  // lower-case q only
-constexpr std::uint32_t kPassSleepMs = 100;
+constexpr std::uint32_t kPassPauseMs = 100;
 constexpr int kExitRefused = 1;
 
 enum class PassEnd { kNextPass, kPromptAgain, kShutdown };
@@ -91,7 +91,7 @@ void RunMainLoop() {
     ServiceReceiverLink();
     CheckDiagnostics();
     const std::uint8_t key = PollKey();
-    platform::sleep_ms(kPassSleepMs);
+    PauseReadingReceiver(kPassPauseMs);
     end = EndOfPass(key);
   }
 }

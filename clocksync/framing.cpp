@@ -29,29 +29,38 @@
 // queued behind a stale line, or while a whole sentence (82 bytes) is queued.
 // So it reaches the fresh lines at the end of a backlog, and a link that keeps
 // up (the next line still arriving) reads one line a call.
+// The pause: between passes the main loop does not sleep but reads on for
+// its 100 ms, so a line feed arriving then is acted on at once instead of up
+// to 100 ms later. The line still arriving when the pause ends stays in the
+// link's PartialLine and the next call finishes it; only a spent budget drops
+// a collected line.
 
 namespace {
 
 constexpr std::uint32_t kBudgetMs = 3000;
 constexpr std::uint32_t kFreshMs = 200;
 constexpr std::uint64_t kProbeEvery = 32;  // bytes
-constexpr std::size_t kLineSize = 1024;    // at most 1023 characters and the zero
 constexpr std::uint32_t kLineMax = 82;     // the longest NMEA 0183 sentence, "$" to line feed
 
-enum class LineEnd { kFailed, kCut, kFresh, kStale };
+enum class LineEnd { kFailed, kCut, kFresh, kStale, kPaused };
 
+// A read within its budget, or the reading of a pause.
 struct Call {
   const ByteSource& source;
   ArrivalRecord& arrivals;
   std::uint32_t startTick;
+  bool pausing = false;
+  std::uint32_t pauseMs = 0;
 };
 
 std::uint32_t Now(const Call& call) {
   return call.source.tickCount(call.source.context);
 }
 
-bool BudgetSpent(const Call& call) {
-  return Now(call) - call.startTick > kBudgetMs;
+// The budget is spent after more than 3000 ms; a pause ends after pauseMs.
+bool TimeIsUp(const Call& call) {
+  const std::uint32_t elapsed = Now(call) - call.startTick;
+  return call.pausing ? elapsed >= call.pauseMs : elapsed > kBudgetMs;
 }
 
 void DropFront(ArrivalRecord& record, int count) {
@@ -115,43 +124,59 @@ ByteRead ReadOne(Call& call, char& byte) {
   return got;
 }
 
+void StartLine(PartialLine& line) {
+  line.collecting = true;
+  line.cut = false;
+  line.count = 0;
+}
+
+LineEnd DropLine(PartialLine& line, LineEnd end) {
+  line.collecting = false;
+  return end;
+}
+
 // Only the carriage returns right before the line feed belong to the line
 // end (none, one or more); a line cut at 1023 characters lost its end.
-LineEnd FinishLine(Call& call, char (&line)[kLineSize], std::size_t count, bool cut) {
-  while (!cut && count > 0 && line[count - 1] == '\r') --count;
+LineEnd FinishLine(Call& call) {
+  PartialLine& line = call.arrivals.line;
+  line.collecting = false;
+  std::size_t count = line.count;
+  while (!line.cut && count > 0 && line.text[count - 1] == '\r') --count;
   if (count > kSentenceMax) count = kSentenceMax;
-  line[count] = '\0';
+  line.text[count] = '\0';
   if (!LineIsFresh(call.arrivals, call.arrivals.bytesRead, Now(call))) return LineEnd::kStale;
-  if (HoldsSelectedGga(line)) call.source.handOver(call.source.context, line);
+  if (HoldsSelectedGga(line.text)) call.source.handOver(call.source.context, line.text);
   return LineEnd::kFresh;
 }
 
 // Hunts for "$", then collects up to the line feed. The budget is tested
 // after every read but the one that brought "$" or the line feed; when it
-// runs out while hunting, one read of the line still follows.
+// runs out while hunting, one read of the line still follows, and a line cut
+// by it is dropped. A pause is tested after every read, and its end keeps the
+// line for later.
 LineEnd ReadLine(Call& call) {
+  PartialLine& line = call.arrivals.line;
   char byte = 0;
-  while (true) {
+  while (!line.collecting) {
     const ByteRead got = ReadOne(call, byte);
     if (got == ByteRead::kFailed) return LineEnd::kFailed;
-    if (got == ByteRead::kByte && byte == '$') break;
-    if (BudgetSpent(call)) break;
+    const bool dollar = got == ByteRead::kByte && byte == '$';
+    if (dollar) StartLine(line);
+    if (call.pausing && TimeIsUp(call)) return LineEnd::kPaused;
+    if (!dollar && TimeIsUp(call)) StartLine(line);
   }
-  char line[kLineSize];
-  std::size_t count = 0;
-  bool cut = false;
   while (true) {
     const ByteRead got = ReadOne(call, byte);
-    if (got == ByteRead::kFailed) return LineEnd::kFailed;
-    if (got == ByteRead::kByte && byte == '\n') return FinishLine(call, line, count, cut);
+    if (got == ByteRead::kFailed) return DropLine(line, LineEnd::kFailed);
+    if (got == ByteRead::kByte && byte == '\n') return FinishLine(call);
     if (got == ByteRead::kByte) {
-      if (count < kLineSize - 1) {
-        line[count++] = byte;
+      if (line.count < kLineSize - 1) {
+        line.text[line.count++] = byte;
       } else {
-        cut = true;
+        line.cut = true;
       }
     }
-    if (BudgetSpent(call)) return LineEnd::kCut;
+    if (TimeIsUp(call)) return call.pausing ? LineEnd::kPaused : DropLine(line, LineEnd::kCut);
   }
 }
 
@@ -160,6 +185,7 @@ LineEnd ReadLine(Call& call) {
 void ResetArrivals(ArrivalRecord& record) {
   record.bytesRead = 0;
   record.probeCount = 0;
+  record.line.collecting = false;
 }
 
 void NoteQuietLine(ArrivalRecord& record, std::uint32_t tick) {
@@ -179,6 +205,18 @@ bool FrameSentences(const ByteSource& source, ArrivalRecord& arrivals) {
     const bool known = ProbeQueue(call, queued);
     const bool behind = arrivals.bytesRead < queuedOnEntry ||
                         (known && queued > 0 && (end == LineEnd::kStale || queued >= kLineMax));
-    if (!behind || BudgetSpent(call)) return true;
+    if (!behind || TimeIsUp(call)) return true;
+  }
+}
+
+bool FrameDuringPause(const ByteSource& source, ArrivalRecord& arrivals, std::uint32_t pauseMs) {
+  Call call{source, arrivals, source.tickCount(source.context), true, pauseMs};
+  ForgetOldProbes(arrivals, call.startTick);
+  while (true) {
+    const LineEnd end = ReadLine(call);
+    if (end == LineEnd::kFailed) return false;
+    if (end == LineEnd::kPaused || TimeIsUp(call)) return true;
+    std::uint32_t queued = 0;
+    ProbeQueue(call, queued);
   }
 }

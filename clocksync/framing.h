@@ -2,6 +2,7 @@
 // byte source, and the rule that keeps stale sentences from setting the clock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum class ByteRead { kFailed, kNone, kByte };
@@ -25,14 +26,26 @@ struct ArrivalProbe {
 };
 
 constexpr int kProbeSlots = 8;
+constexpr std::size_t kLineSize = 1024;  // at most 1023 characters and the zero
 
-// What the link knows of when its bytes arrived. Bytes are numbered from 1 in
-// the order they are read after the port was opened and drained. The probes
-// are kept with boundaries and ticks both rising.
+// The line being collected. It is kept from call to call, so that a line
+// that the pause between passes began to read is finished by the next read.
+struct PartialLine {
+  bool collecting;  // its "$" has been read
+  bool cut;         // characters beyond the 1023rd were thrown away
+  std::size_t count;
+  char text[kLineSize];
+};
+
+// What the link keeps of the open port between calls: when its bytes arrived
+// and the line it is collecting. Bytes are numbered from 1 in the order they
+// are read after the port was opened and drained. The probes are kept with
+// boundaries and ticks both rising.
 struct ArrivalRecord {
   std::uint64_t bytesRead;
   int probeCount;
   ArrivalProbe probes[kProbeSlots];
+  PartialLine line;
 };
 
 void ResetArrivals(ArrivalRecord& record);
@@ -46,3 +59,9 @@ void NoteQuietLine(ArrivalRecord& record, std::uint32_t tick);
 // goes on with the next line within the same budget while the link lags
 // behind the receiver. False only when a read failed.
 bool FrameSentences(const ByteSource& source, ArrivalRecord& arrivals);
+
+// Reads on for pauseMs while the main loop pauses between passes: a line whose
+// line feed arrives is finished at once, as FrameSentences finishes it; a line
+// still arriving at the end is kept for the next call. False only when a read
+// failed.
+bool FrameDuringPause(const ByteSource& source, ArrivalRecord& arrivals, std::uint32_t pauseMs);

@@ -6,6 +6,7 @@
 #include "clocksync/diagnostics.h"
 #include "clocksync/framing.h"
 #include "clocksync/gga_sync.h"
+#include "clocksync/read_ahead.h"
 #include "clocksync/state.h"
 #include "platform/clock.h"
 #include "platform/error.h"
@@ -24,8 +25,10 @@ constexpr std::uint64_t kDrainLimitBytes = 64 * 1024;
 // it began with what has arrived, possibly nothing.
 constexpr platform::CommTimeouts kReadTimeouts{50, 0, 50, 0, 0};
 
-// When the bytes of the open port arrived; starts afresh with every opening.
+// When the bytes of the open port arrived, and the bytes read ahead of the
+// framing; both start afresh with every opening.
 ArrivalRecord arrivals;
+ReadAhead readAhead;
 
 // "COM1".."COM9"; from 10 on the device needs the "\\.\" prefix. Port 0 and
 // negative numbers (a bad setting) keep the short form and fail to open.
@@ -87,17 +90,14 @@ void GiveUpLink() {
 }
 
 ByteRead ReadPortByte(void*, char& byte) {
-  std::uint32_t got = 0;
-  if (!platform::read_file(programState.portHandle, &byte, 1, got)) {
-    NoteReadFailure(platform::last_error());
-    return ByteRead::kFailed;
-  }
-  NoteBytes(&byte, got);
-  return got == 1 ? ByteRead::kByte : ByteRead::kNone;
+  const ByteRead got = ReadAheadByte(readAhead, programState.portHandle, byte);
+  if (got == ByteRead::kFailed) NoteReadFailure(platform::last_error());
+  if (got == ByteRead::kByte) NoteBytes(&byte, 1);
+  return got;
 }
 
 bool PortWaiting(void*, std::uint32_t& count) {
-  return platform::comm_input_waiting(programState.portHandle, count);
+  return ReadAheadWaiting(readAhead, programState.portHandle, count);
 }
 
 std::uint32_t PortTicks(void*) {
@@ -108,10 +108,13 @@ void HandOverGga(void*, const char* text) {
   SyncClockFromGga(text);
 }
 
+const ByteSource kPort{nullptr, ReadPortByte, PortWaiting, PortTicks, HandOverGga};
+
 }  // namespace
 
 void OpenReceiverPort() {
   ResetArrivals(arrivals);
+  ResetReadAhead(readAhead);
   char name[kDeviceNameSize];
   BuildDeviceName(name);
   programState.portHandle =
@@ -130,8 +133,16 @@ void OpenReceiverPort() {
 }
 
 bool ReadSentence() {
-  const ByteSource port{nullptr, ReadPortByte, PortWaiting, PortTicks, HandOverGga};
-  return FrameSentences(port, arrivals);
+  return FrameSentences(kPort, arrivals);
+}
+
+void PauseReadingReceiver(std::uint32_t pauseMs) {
+  const std::uint32_t start = platform::tick_count();
+  if (programState.portHandle != platform::kInvalidHandle) {
+    if (!FrameDuringPause(kPort, arrivals, pauseMs)) GiveUpLink();
+  }
+  const std::uint32_t spent = platform::tick_count() - start;
+  if (spent < pauseMs) platform::sleep_ms(pauseMs - spent);
 }
 
 void ServiceReceiverLink() {

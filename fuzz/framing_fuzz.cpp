@@ -1,7 +1,8 @@
-// Fuzzes the framing over an arbitrary byte stream. Every text handed on has
-// at most 1022 characters and a terminating zero and contains "GPGGA", and
-// every call ends within its budget. (A "$" inside a line is ordinary text,
-// so a handed-on text may hold one.)
+// Fuzzes the framing over an arbitrary byte stream, each call followed by the
+// main loop's pause spent reading. Every text handed on has at most 1022
+// characters and a terminating zero and contains "GPGGA", every call ends
+// within its budget and every pause within 100 ms and one more read. (A "$" inside a line is
+// ordinary text, so a handed-on text may hold one.)
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(FrameSentences(source, arrivals));
     // One budget of 3000 ms, the read that spent it and one more read.
     Require(stream.tick - start <= 3000 + 2 * 50);
+    const std::uint32_t pauseStart = stream.tick;
+    Require(FrameDuringPause(source, arrivals, 100));
+    Require(stream.tick - pauseStart >= 100 && stream.tick - pauseStart < 100 + 50);
   }
   return 0;
 }

@@ -131,12 +131,12 @@ inline std::uint64_t FeedEpochs(int port, const std::vector<std::string>& epochs
 }
 
 // The program's main loop as far as the link goes: its pass, the
-// diagnostics, then the sleep.
+// diagnostics, then the pause.
 inline void RunPasses(std::uint64_t untilUs) {
   while (sim::now_us() < untilUs) {
     ServiceReceiverLink();
     CheckDiagnostics();
-    platform::sleep_ms(100);
+    PauseReadingReceiver(100);
   }
 }
 

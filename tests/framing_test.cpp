@@ -44,6 +44,7 @@ class FramingOverPort : public testing::Test {
     ASSERT_NE(port_, platform::kInvalidHandle);
     ASSERT_TRUE(platform::set_comm_timeouts(port_, platform::CommTimeouts{50, 0, 50, 0, 0}));
     handed_.clear();
+    handedUs_.clear();
     ResetArrivals(arrivals_);
     if (quietLine) NoteQuietLine(arrivals_, platform::tick_count());  // nothing is queued yet
   }
@@ -56,6 +57,11 @@ class FramingOverPort : public testing::Test {
   bool Frame() {
     const ByteSource source{this, ReadByte, Waiting, Ticks, Collect};
     return FrameSentences(source, arrivals_);
+  }
+
+  bool Pause(std::uint32_t ms) {
+    const ByteSource source{this, ReadByte, Waiting, Ticks, Collect};
+    return FrameDuringPause(source, arrivals_, ms);
   }
 
   static ByteRead ReadByte(void* self, char& byte) {
@@ -71,11 +77,13 @@ class FramingOverPort : public testing::Test {
   static std::uint32_t Ticks(void*) { return platform::tick_count(); }
   static void Collect(void* self, const char* text) {
     static_cast<FramingOverPort*>(self)->handed_.push_back(text);
+    static_cast<FramingOverPort*>(self)->handedUs_.push_back(sim::now_us());
   }
 
   platform::Handle port_ = platform::kInvalidHandle;
   ArrivalRecord arrivals_{};
   std::vector<std::string> handed_;
+  std::vector<std::uint64_t> handedUs_;
 };
 
 TEST_F(FramingOverPort, TextsHandedOnFromLinesOfEveryShape) {
@@ -267,6 +275,65 @@ TEST_F(FramingOverPort, OnlyFreshLinesAreHandedOn) {
     sim::advance_ms(row.firstCallMs);
     for (int i = 0; i < row.calls; ++i) EXPECT_TRUE(Frame());
     EXPECT_EQ(handed_, row.handed);
+  }
+}
+
+// Between passes the main loop reads on instead of sleeping: a line that
+// ends in the pause is handed on as its line feed arrives, and one still
+// arriving when the pause ends is finished by the next call.
+TEST_F(FramingOverPort, ThePauseReadsOn) {
+  // From the "$" to the line feed at 9600 bd; after a line the pause's next
+  // read waits its 50 ms when nothing follows.
+  const std::uint64_t ggaUs = (kGga.size() + 2) * 1042;
+  struct Row {
+    const char* name;
+    std::vector<Feed> feeds;
+    const char* calls;  // P: a pause of 100 ms, F: a read within the budget
+    std::uint32_t failAfter;
+    bool lastResult;
+    std::vector<std::string> handed;
+    std::uint64_t firstHandedUs;  // 0: nothing handed on
+    std::uint64_t tookUs;         // all the calls; 0: not looked at
+  } rows[] = {
+      // clang-format off
+      {"a silent line: the pause lasts 100 ms", {}, "P", kNoFailure, true, {}, 0, 100000},
+      {"a line feed in the pause is acted on at once", {{10, "$" + kGga + "\r\n"}}, "P",
+       kNoFailure, true, {kGga}, 10000 + ggaUs, 10000 + ggaUs + 50000},
+      {"two lines in one pause", {{0, ShortGga(1), 0}, {40, ShortGga(2), 0}}, "P", kNoFailure,
+       true, ShortGgaTexts(1, 2), 0, 140000},
+      {"a line still arriving at the end is finished by the next read",
+       {{60, "$" + kGga + "\r\n"}}, "PF", kNoFailure, true, {kGga}, 60000 + ggaUs,
+       60000 + ggaUs},
+      {"and by the next pause", {{60, "$" + kGga + "\r\n"}}, "PP", kNoFailure, true, {kGga},
+       60000 + ggaUs, 0},
+      {"a $ as the pause ends: the pause ends with it", {{100, "$", 0}, {300, kGga + "\r\n"}},
+       "P", kNoFailure, true, {}, 0, 100000},
+      {"and the line it began is finished by the next read",
+       {{100, "$", 0}, {300, kGga + "\r\n"}}, "PF", kNoFailure, true, {kGga},
+       300000 + ggaUs - 1042, 300000 + ggaUs - 1042},
+      {"bytes before the $ are skipped as ever", {{50, "A,1*3F\r\nzz"}, {150, "$" + kGga + "\r\n"}},
+       "PF", kNoFailure, true, {kGga}, 150000 + ggaUs, 150000 + ggaUs},
+      {"a read failing in the pause", {{10, "$" + kGga + "\r\n"}}, "P", 20, false, {}, 0, 0},
+      // clang-format on
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Arrange(0);
+    FeedAll(row.feeds);
+    if (row.failAfter != kNoFailure) sim::fail_read_after(1, row.failAfter);
+    const std::uint64_t start = sim::now_us();
+    bool result = true;
+    for (const char* call = row.calls; *call != '\0'; ++call) {
+      result = *call == 'P' ? Pause(100) : Frame();
+    }
+    EXPECT_EQ(result, row.lastResult);
+    EXPECT_EQ(handed_, row.handed);
+    if (row.firstHandedUs != 0 && !handedUs_.empty()) {
+      EXPECT_EQ(handedUs_.front() - start, row.firstHandedUs);
+    }
+    if (row.lastResult && row.tookUs != 0) {
+      EXPECT_EQ(sim::now_us() - start, row.tookUs);
+    }
   }
 }
 

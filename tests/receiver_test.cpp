@@ -300,4 +300,92 @@ TEST_F(ReceiverTest, ALineThatWaitedTooLongDoesNotSetTheClock) {
   EXPECT_EQ(sim::stdout_text(), Message(Gga("120022")));
 }
 
+// What the driver's queue is known to hold is taken in one read; the framing
+// still sees every byte once and in order.
+TEST_F(ReceiverTest, QueuedBytesAreReadInFewCalls) {
+  const std::string gsv = "$" + WithChecksum("GPGSV,3,1,11,08,75,303,44,07,66,172,51") + "\r\n";
+  const std::string burst = gsv + gsv + gsv + "$" + Gga("120000") + "\r\n" + gsv + gsv + gsv + gsv;
+  struct Row {
+    const char* name;
+    std::uint64_t byteUs;
+    std::uint32_t chunkBytes;
+    int mostReads;  // until the pass that read the last line feed ended
+  } rows[] = {
+      // A read waits for the first byte; the look after it finds the other 449,
+      // read in two calls; the pause's two reads then find nothing more.
+      {"a burst queued at once", 0, 0, 5},
+      // Each chunk: a read that waits for it, a look at the queue, a read of the rest.
+      {"115200 bd through a USB adapter's 64-byte chunks", sim::byte_time_us(115200), 64, 22},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Arrange();
+    programState.baudRate = 115200;
+    sim::set_serial_chunks(1, row.chunkBytes, 16000);
+    OpenReceiverPort();
+    const int readsBefore = sim::serial_port(1).reads;
+    sim::feed_bytes(1, burst, sim::now_us() + 10000, row.byteUs);
+    int reads = 0;
+    for (int pass = 0; pass < 5 && reads == 0; ++pass) {
+      ServiceReceiverLink();
+      if (sim::delivered_line_ends(1).size() == 8) reads = sim::serial_port(1).reads - readsBefore;
+      PauseReadingReceiver(100);
+      if (sim::delivered_line_ends(1).size() == 8) reads = sim::serial_port(1).reads - readsBefore;
+    }
+    EXPECT_EQ(sim::stdout_text(), Message(Gga("120000")));
+    EXPECT_GT(reads, 0);
+    EXPECT_LE(reads, row.mostReads);
+    const std::vector<sim::LineEndDelivery>& ends = sim::delivered_line_ends(1);
+    ASSERT_EQ(ends.size(), 8u);
+    for (std::size_t k = 0; k < ends.size(); ++k) {
+      EXPECT_EQ(ends[k].index, burst.find('\n', k == 0 ? 0 : ends[k - 1].index + 1));
+    }
+  }
+}
+
+// Reading ahead must not cost more calls where bytes come one or two at a
+// time: about one call a byte, as with one-byte reads, plus the reads that
+// wait out the quiet part of each second.
+TEST_F(ReceiverTest, ASlowLineCostsNoMoreCallsThanBytes) {
+  const std::string gsv = "$" + WithChecksum("GPGSV,3,1,11,08,75,303,44,07,66,172,51") + "\r\n";
+  struct Row {
+    const char* name;
+    std::uint32_t baud;
+    std::uint32_t chunkBytes;  // bytes a write of the receiver (or its adapter) hands over
+    double mostCallsAByte;
+  } rows[] = {
+      {"4800 bd, a byte at a time", 4800, 0, 1.1},
+      {"4800 bd, two bytes at a time (a pty fed every 5 ms)", 4800, 2, 1.1},
+      {"9600 bd, five bytes at a time", 9600, 5, 0.9},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Arrange();
+    programState.baudRate = static_cast<std::int32_t>(row.baud);
+    sim::set_serial_chunks(1, row.chunkBytes, 5000);
+    OpenReceiverPort();
+    std::string second;
+    std::uint64_t bytes = 0;
+    for (int s = 0; s < 60; ++s) {
+      char time[8];
+      std::snprintf(time, sizeof time, "1200%02d", s);
+      second = "$" + Gga(time) + "\r\n" + gsv + gsv + gsv + gsv;
+      sim::feed_bytes(1, second, (s + 1) * 1000000ull, sim::byte_time_us(row.baud));
+      bytes += second.size();
+    }
+    const sim::SerialPortView before = sim::serial_port(1);
+    while (NowMs() < 61000) {
+      ServiceReceiverLink();
+      PauseReadingReceiver(100);
+    }
+    const sim::SerialPortView after = sim::serial_port(1);
+    const int calls = after.reads - before.reads + after.queueLooks - before.queueLooks;
+    const double waits = 60 * 1000 / 50;  // one read every 50 ms while the line is quiet
+    std::printf("%-52s %5d calls for %llu bytes\n", row.name, calls,
+                static_cast<unsigned long long>(bytes));
+    EXPECT_EQ(sim::delivered_line_ends(1).size(), 300u);
+    EXPECT_LE(calls, row.mostCallsAByte * static_cast<double>(bytes) + waits);
+  }
+}
+
 }  // namespace

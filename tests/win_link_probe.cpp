@@ -1,5 +1,5 @@
 // The receiver link on its own, for system tests under Wine: runs the link's
-// share of the main loop (its work, then a sleep of 100 ms) for a number of
+// share of the main loop (its work, then the pause of 100 ms spent reading) for a number of
 // seconds with the sync interval at 0, so that every good GPGGA sentence sets
 // the clock and prints its message. The log goes to win_link_probe.log in the
 // current directory.
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   const std::uint32_t start = platform::tick_count();
   while (platform::tick_count() - start < runMs) {
     ServiceReceiverLink();
-    platform::sleep_ms(100);
+    PauseReadingReceiver(100);
   }
   std::fprintf(stderr, "win_link_probe: link %s at the end\n",
                programState.portHandle == platform::kInvalidHandle ? "closed" : "open");

@@ -106,6 +106,28 @@ def changes_outside_time_and_checksum(before, after):
             if x != y and not time_start <= i < time_end and not star < i <= star + 2]
 
 
+class OrderTest(unittest.TestCase):
+    def test_epoch_holds_the_types_in_order_with_one_time(self):
+        opts = sim.parse_args(["--order", "rmc,vtg,GGA,gsa,gsv,gsv,gll", "--hz", "10", "-"])
+        lines = sim.epoch_sentences(1700000000, 30, opts)
+        self.assertEqual([line[3:6] for line in lines],
+                         [b"RMC", b"VTG", b"GGA", b"GSA", b"GSV", b"GSV", b"GLL"])
+        self.assertTrue(all(sentence_ok(line) and line.endswith(b"\r\n") for line in lines))
+        stamp = utc_hms(1700000000) + b".30"
+        self.assertEqual(lines[0].split(b",")[1], stamp)
+        self.assertEqual(lines[2].split(b",")[1], stamp)
+        self.assertEqual(lines[6].split(b",")[5], stamp)
+        self.assertEqual([line.split(b",")[1:3] for line in lines[4:6]],
+                         [[b"2", b"1"], [b"2", b"2"]])
+
+    def test_bad_orders_are_refused(self):
+        for args in (["--order", "RMC,VTG"], ["--order", "GGA,GGA"], ["--order", "GGA,XYZ"],
+                     ["--hz", "10"], ["--order", "GGA", "--extra"]):
+            with self.subTest(args), contextlib.redirect_stderr(io.StringIO()), \
+                    self.assertRaises(SystemExit):
+                sim.parse_args([*args, "-"])
+
+
 class RestampTest(unittest.TestCase):
     STAMP_MS = 1700000000 * 1000 + 500   # 22:13:20.5 UTC
 
@@ -323,6 +345,8 @@ class LiveRunTest(unittest.TestCase):
             "sigterm": Run(),
             "pty": Run("--count", "1", "--line-end", "lf", device=cls.pty_name),
             "crowded": Run("--count", "3", "--extra", "--rate", "30", "--baud", "9600"),
+            "ordered 10 Hz": Run("--order", "RMC,GGA,GSV", "--hz", "10", "--phase", "0.5",
+                                 "--count", "4", "--baud", "115200"),
             "2 Hz replay": Run("--replay", str(CAPTURES / "bt451.nmea"), "--restamp",
                                "--baud", "9600", "--duration", "4"),
         }
@@ -391,6 +415,18 @@ class LiveRunTest(unittest.TestCase):
         self.assertLess(between, 30)    # 30 lines of ~55 bytes need 1.7 s at 9600 bd
         self.assertGreater(between, 10)
         self.assertIn(b"dropping", self.runs["crowded"].stderr)
+
+    def test_ordered_epochs_put_the_gga_line_feed_on_the_grid(self):
+        ggas = self.ggas("ordered 10 Hz")
+        lines = [line for _, line in self.runs["ordered 10 Hz"].lines]
+        self.assertEqual([line[3:6] for line in lines], [b"RMC", b"GGA", b"GSV"] * 4)
+        stamps = [line.split(b",")[1] for _, line in ggas]
+        self.assertEqual(len(set(stamps)), 4)
+        for arrival, line in ggas:
+            slot = round((arrival - 0.05) * 10)
+            self.assertLess(abs(arrival - (slot + 0.5) / 10), 0.03, f"{arrival:.3f}")
+            self.assertEqual(line.split(b",")[1],
+                             utc_hms(slot // 10) + b".%02d" % (slot % 10 * 10))
 
     def test_noise_has_no_line_feed_and_live_follows(self):
         self.ggas("noise")

@@ -54,9 +54,14 @@ struct Port {
   std::uint32_t queued = 0;
   std::uint64_t callCostUs = 0;
   std::uint32_t senderBaud = 0;  // 0: every configured speed reads the bytes right
+  std::uint32_t chunkBytes = 0;  // 0: every byte reaches the queue as it arrives
+  std::uint64_t chunkLatencyUs = 0;
+  std::vector<QueuedByte> adapter;  // bytes the USB adapter holds
+  std::uint64_t adapterSinceUs = 0;
   sim::SerialOpenArguments lastOpen{};
   int opens = 0;
   int reads = 0;
+  int queueLooks = 0;
   std::vector<sim::LineEndDelivery> lineEnds;
 };
 
@@ -103,31 +108,83 @@ int port_number(const char* path) {
   return static_cast<int>(number);
 }
 
-// Moves every byte that has arrived by now into the queue, in order; a byte
-// that finds the queue full is lost.
+// A byte reaches the driver's queue; it is lost when the queue is full.
+void enqueue(Port& port, const QueuedByte& byte) {
+  if (port.queued == sim::kSerialQueueSize) {
+    ++port.lost;
+    return;
+  }
+  port.queue[(port.head + port.queued) % sim::kSerialQueueSize] = byte;
+  ++port.queued;
+}
+
+// The adapter hands what it holds to the queue, all at once.
+void flush_adapter(Port& port, std::uint64_t atUs) {
+  for (QueuedByte byte : port.adapter) {
+    byte.arrivedUs = atUs;
+    enqueue(port, byte);
+  }
+  port.adapter.clear();
+}
+
+// A byte off the line: straight into the queue, or into the adapter, which
+// hands its chunk over once full or once its latency has run out.
+void take_off_line(Port& port, const QueuedByte& byte) {
+  if (port.chunkBytes == 0) {
+    enqueue(port, byte);
+    return;
+  }
+  if (!port.adapter.empty() && byte.arrivedUs > port.adapterSinceUs + port.chunkLatencyUs) {
+    flush_adapter(port, port.adapterSinceUs + port.chunkLatencyUs);
+  }
+  if (port.adapter.empty()) port.adapterSinceUs = byte.arrivedUs;
+  port.adapter.push_back(byte);
+  if (port.adapter.size() == port.chunkBytes) flush_adapter(port, byte.arrivedUs);
+}
+
+// Moves every byte that has arrived on the line by now on its way to the
+// queue, in order.
 void take_arrivals(Port& port) {
   const std::uint64_t now = sim::now_us();
   while (!port.feeds.empty()) {
     Feed& feed = port.feeds.front();
     while (feed.next < feed.bytes.size() && feed.arrival(feed.next) <= now) {
-      if (port.queued == sim::kSerialQueueSize) {
-        ++port.lost;
-      } else {
-        const std::uint32_t slot = (port.head + port.queued) % sim::kSerialQueueSize;
-        port.queue[slot] = {feed.bytes[feed.next], feed.firstIndex + feed.next,
-                            feed.arrival(feed.next)};
-        ++port.queued;
-      }
+      take_off_line(port,
+                    {feed.bytes[feed.next], feed.firstIndex + feed.next, feed.arrival(feed.next)});
       ++feed.next;
     }
-    if (feed.next < feed.bytes.size()) return;
+    if (feed.next < feed.bytes.size()) break;
     port.feeds.pop_front();
+  }
+  if (!port.adapter.empty() && port.adapterSinceUs + port.chunkLatencyUs <= now) {
+    flush_adapter(port, port.adapterSinceUs + port.chunkLatencyUs);
   }
 }
 
+// When the n-th byte still to come (from 1) arrives on the line.
+bool wire_arrival(const Port& port, std::size_t n, std::uint64_t& when) {
+  for (const Feed& feed : port.feeds) {
+    const std::size_t left = feed.bytes.size() - feed.next;
+    if (n <= left) {
+      when = feed.arrival(feed.next + n - 1);
+      return true;
+    }
+    n -= left;
+  }
+  return false;
+}
+
+// When bytes may next reach the queue.
 bool next_arrival(const Port& port, std::uint64_t& when) {
-  if (port.feeds.empty()) return false;
-  when = port.feeds.front().arrival(port.feeds.front().next);
+  std::uint64_t wire = 0;
+  const bool more = wire_arrival(port, 1, wire);
+  if (port.chunkBytes == 0 || (port.adapter.empty() && !more)) {
+    when = wire;
+    return more;
+  }
+  when = (port.adapter.empty() ? wire : port.adapterSinceUs) + port.chunkLatencyUs;
+  std::uint64_t full = 0;
+  if (wire_arrival(port, port.chunkBytes - port.adapter.size(), full) && full < when) when = full;
   return true;
 }
 
@@ -294,11 +351,18 @@ void set_serial_call_cost_us(int number, std::uint64_t microseconds) {
   port_at(number).callCostUs = microseconds;
 }
 
+void set_serial_chunks(int number, std::uint32_t chunkBytes, std::uint64_t latencyUs) {
+  Port& port = port_at(number);
+  port.chunkBytes = chunkBytes;
+  port.chunkLatencyUs = latencyUs;
+}
+
 SerialPortView serial_port(int number) {
   Port& p = port_at(number);
   take_arrivals(p);
-  return SerialPortView{p.open,           p.opens, p.lastOpen, p.state, p.setStateCalls, p.timeouts,
-                        p.unboundedReads, p.reads, p.fed,      p.lost,  p.queued};
+  return SerialPortView{p.open,          p.opens,    p.lastOpen,       p.state,
+                        p.setStateCalls, p.timeouts, p.unboundedReads, p.reads,
+                        p.queueLooks,    p.fed,      p.lost,           p.queued};
 }
 
 const std::vector<std::string>& serial_open_names() {
@@ -348,6 +412,7 @@ bool set_comm_timeouts(Handle port, const CommTimeouts& timeouts) {
 bool comm_input_waiting(Handle port, std::uint32_t& count) {
   Port* p = device_port(port);
   if (p == nullptr) return failed(platform::kErrorInvalidHandle, false);
+  ++p->queueLooks;
   pay_call(*p);
   if (p->faults[static_cast<int>(sim::SerialFault::kInputWaiting)]) {
     return failed(platform::kErrorGenFailure, false);

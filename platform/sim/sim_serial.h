@@ -62,6 +62,12 @@ SerialPresence serial_presence(const char* deviceName);
 // 0.1 ms for one).
 void set_serial_call_cost_us(int number, std::uint64_t microseconds);
 
+// A USB serial adapter between the line and the driver: bytes reach the queue
+// in chunks, each handed over when it holds chunkBytes bytes or latencyUs
+// after its first byte came off the line, whichever is first. 0 bytes: no
+// adapter, every byte is queued as it arrives.
+void set_serial_chunks(int number, std::uint32_t chunkBytes, std::uint64_t latencyUs);
+
 struct SerialOpenArguments {
   std::uint32_t access;
   std::uint32_t shareMode;
@@ -82,6 +88,7 @@ struct SerialPortView {
   // them could wait without end.
   int unboundedReads;
   int reads;
+  int queueLooks;  // comm_input_waiting calls
   std::uint64_t bytesFed;
   std::uint64_t bytesLost;  // arrived while the queue was full
   std::uint32_t bytesQueued;
@@ -92,7 +99,7 @@ SerialPortView serial_port(int number);
 const std::vector<std::string>& serial_open_names();
 
 // Every line feed a read delivered: its position in the stream that was fed
-// (0-based), when it arrived and when the read returned it.
+// (0-based), when it reached the driver's queue and when the read returned it.
 struct LineEndDelivery {
   std::uint64_t index;
   std::uint64_t arrivedUs;
