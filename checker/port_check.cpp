@@ -89,7 +89,7 @@ PortVerdict SearchSpeed(platform::Handle port, const CheckOptions& options, Port
   const int count = SpeedsToTry(options, speeds);
   bool anyBytes = false;
   for (int i = 0; i < count; ++i) {
-    if (!ApplyLineSettings(port, speeds[i])) return PortVerdict::kNoLineSettings;
+    if (ApplyLineSettings(port, speeds[i]) != nullptr) return PortVerdict::kNoLineSettings;
     result.tried[result.speedsTried++] = speeds[i];
     Drain(port);
     ResetTally(tally);

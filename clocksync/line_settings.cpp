@@ -1,8 +1,8 @@
 #include "clocksync/line_settings.h"
 
-bool ApplyLineSettings(platform::Handle port, std::uint32_t baudRate) {
+const char* ApplyLineSettings(platform::Handle port, std::uint32_t baudRate) {
   platform::CommState state{};
-  if (!platform::get_comm_state(port, state)) return false;
+  if (!platform::get_comm_state(port, state)) return "GetCommState";
   state.BaudRate = baudRate;
   state.ByteSize = 8;
   state.Parity = platform::kNoParity;
@@ -15,6 +15,7 @@ bool ApplyLineSettings(platform::Handle port, std::uint32_t baudRate) {
   state.fOutX = false;
   state.fInX = false;
   state.fRtsControl = platform::kRtsControlEnable;
-  if (!platform::set_comm_state(port, state)) return false;
-  return platform::set_comm_timeouts(port, kLineReadTimeouts);
+  if (!platform::set_comm_state(port, state)) return "SetCommState";
+  if (!platform::set_comm_timeouts(port, kLineReadTimeouts)) return "SetCommTimeouts";
+  return nullptr;
 }

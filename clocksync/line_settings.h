@@ -11,6 +11,7 @@
 
 constexpr platform::CommTimeouts kLineReadTimeouts{50, 0, 50, 0, 0};
 
-// Applies the line settings at this speed and the read time-outs; false when
-// the driver refused either (a read could then wait for ever).
-bool ApplyLineSettings(platform::Handle port, std::uint32_t baudRate);
+// Applies the line settings at this speed and the read time-outs. Null when
+// all took; otherwise the name of the call the driver refused (a read could
+// then wait for ever), right after it failed, so its last error still holds.
+const char* ApplyLineSettings(platform::Handle port, std::uint32_t baudRate);

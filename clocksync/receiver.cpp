@@ -6,6 +6,7 @@
 #include "clocksync/diagnostics.h"
 #include "clocksync/framing.h"
 #include "clocksync/gga_sync.h"
+#include "clocksync/line_settings.h"
 #include "clocksync/read_ahead.h"
 #include "clocksync/state.h"
 #include "platform/clock.h"
@@ -21,10 +22,6 @@ constexpr std::uint32_t kDrainChunk = 256;
 constexpr std::uint32_t kDrainLimitMs = 1000;
 constexpr std::uint64_t kDrainLimitBytes = 64 * 1024;
 
-// A read returns as soon as its bytes are there, otherwise about 50 ms after
-// it began with what has arrived, possibly nothing.
-constexpr platform::CommTimeouts kReadTimeouts{50, 0, 50, 0, 0};
-
 // When the bytes of the open port arrived, and the bytes read ahead of the
 // framing; both start afresh with every opening.
 ArrivalRecord arrivals;
@@ -38,29 +35,13 @@ void BuildDeviceName(char (&name)[kDeviceNameSize]) {
                 number);
 }
 
-bool SetUpFailed(const char* step) {
-  NoteSetupFailure(step, platform::last_error());
-  return false;
-}
-
+// False, with a line naming the refused step, when the driver refused the
+// line settings or the read time-outs.
 bool ConfigurePort(platform::Handle port) {
-  platform::CommState state{};
-  if (!platform::get_comm_state(port, state)) return SetUpFailed("GetCommState");
-  state.BaudRate = static_cast<std::uint32_t>(programState.baudRate);
-  state.ByteSize = 8;
-  state.Parity = platform::kNoParity;
-  state.StopBits = platform::kOneStopBit;
-  state.fBinary = true;
-  state.fOutxCtsFlow = false;
-  state.fOutxDsrFlow = false;
-  state.fDtrControl = platform::kDtrControlEnable;
-  state.fDsrSensitivity = false;
-  state.fOutX = false;
-  state.fInX = false;
-  state.fRtsControl = platform::kRtsControlEnable;
-  if (!platform::set_comm_state(port, state)) return SetUpFailed("SetCommState");
-  if (!platform::set_comm_timeouts(port, kReadTimeouts)) return SetUpFailed("SetCommTimeouts");
-  return true;
+  const char* refused = ApplyLineSettings(port, static_cast<std::uint32_t>(programState.baudRate));
+  if (refused == nullptr) return true;
+  NoteSetupFailure(refused, platform::last_error());
+  return false;
 }
 
 // Throws away what is waiting, up to the first pause of about 50 ms or the
