@@ -2,9 +2,9 @@
 // callgrind: a stream of bytes arrives at the line rate on a modelled port
 // and the link's calls (FrameSentences, handing GPGGA texts to
 // SyncClockFromGga) run over it as the main loop makes them, with the pause
-// of 100 ms between calls spent reading (FrameDuringPause). The sync interval has not passed, as in almost
-// every second of a real run, so each good GGA goes through all checks and
-// stops before a setting.
+// of 100 ms between calls spent reading (FrameDuringPause). The sync interval has not passed, as in
+// almost every second of a real run, so each good GGA goes through all checks and stops before a
+// setting.
 //   cost_harness live SECONDS       a 1 Hz receiver at 4800 bd: GGA, RMC,
 //                                   GSA and two GSV sentences each second
 //   cost_harness capture FILE BAUD  a capture's bytes back-to-back at BAUD

@@ -35,8 +35,10 @@ INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES 
 -- cover Tockwise's last pass (up to about 3 s) and the end of the service's
 -- process, before the service is deleted and made again (Wine refuses to start
 -- a service whose deletion is still pending). Its result is ignored: there may
--- be no service.
-INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('WaitForServiceStop', 3170, 'TARGETDIR', '"[System64Folder]cmd.exe" /c net stop SvcTockwise & ping -n 6 127.0.0.1 >nul')
+-- be no service. The flag file it creates stops a Tockwise.exe that a crashed
+-- service process left running, which no stop request reaches; a Tockwise
+-- started afterwards deletes it at its start.
+INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('WaitForServiceStop', 3170, 'TARGETDIR', '"[System64Folder]cmd.exe" /c net stop SvcTockwise & (if exist "[INSTALLDIR]Tockwise.exe" type nul > "[INSTALLDIR]Shutdown.flg") & ping -n 6 127.0.0.1 >nul')
 INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('WaitForServiceStop', '$Service = 2 OR $Service = 3', 1890)
 -- Public properties reach the elevated part of a managed install only when listed here.
 UPDATE `Property` SET `Value` = 'WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED;COMPORT;BAUDRATE;SYNCINTERVAL;TALKERS;FIXQUALITIES;TIMEOFFSETMS' WHERE `Property` = 'SecureCustomProperties'

@@ -172,16 +172,10 @@ gone() {
 scenarios=(missing denied setup silent noise talker nofix late gone)
 # DIAGNOSTIC_SCENARIOS="late gone" runs only those.
 [[ -n ${DIAGNOSTIC_SCENARIOS:-} ]] && read -r -a scenarios <<<"$DIAGNOSTIC_SCENARIOS"
-for scenario in "${scenarios[@]}"; do
-  : >"$results/$scenario"
-  ("$scenario"; echo "done" >"$results/$scenario.done") &
-done
-wait
-
-for scenario in "${scenarios[@]}"; do
-  while read -r word msg; do "$word" "$msg"; done <"$results/$scenario"
-  [[ -e $results/$scenario.done ]] || fail "$scenario: scenario ran to its end"
-  echo "--- $scenario: the log"
-  tr -d '\r' <"$SANDBOX_RUN/$scenario/Tockwise.log" | grep -v 'System time synchronized' | head -n 8
-done
+# Each scenario's log follows its verdicts, for reading a failure.
+after_scenario() {
+  echo "--- $1: the log"
+  tr -d '\r' <"$SANDBOX_RUN/$1/Tockwise.log" | grep -v 'System time synchronized' | head -n 8
+}
+run_scenarios "$results" "${scenarios[@]}"
 summary

@@ -388,14 +388,5 @@ service() {
 scenarios=(late_port noise_keys noise_flag burst log_dir log_held flag_ro offset service)
 # FAULT_SCENARIOS="burst offset" runs only those.
 [[ -n ${FAULT_SCENARIOS:-} ]] && read -r -a scenarios <<<"$FAULT_SCENARIOS"
-for scenario in "${scenarios[@]}"; do
-  : >"$results/$scenario"
-  ("$scenario"; echo "done" >"$results/$scenario.done") &
-done
-wait
-
-for scenario in "${scenarios[@]}"; do
-  while read -r word msg; do "$word" "$msg"; done <"$results/$scenario"
-  [[ -e $results/$scenario.done ]] || fail "$scenario: scenario ran to its end"
-done
+run_scenarios "$results" "${scenarios[@]}"
 summary

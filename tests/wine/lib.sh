@@ -182,3 +182,22 @@ exe_pid() {
   done
   return 1
 }
+
+# run_scenarios RESULTS NAME...: runs the scenario functions side by side, each
+# noting its verdicts ("pass MSG" / "fail MSG" lines) in RESULTS/NAME, then
+# replays the verdicts in the order given. A function after_scenario, when
+# defined, runs after each scenario's verdicts with its name.
+run_scenarios() {
+  local results=$1 scenario
+  shift
+  for scenario in "$@"; do
+    : >"$results/$scenario"
+    ("$scenario"; echo "done" >"$results/$scenario.done") &
+  done
+  wait
+  for scenario in "$@"; do
+    while read -r word msg; do "$word" "$msg"; done <"$results/$scenario"
+    [[ -e $results/$scenario.done ]] || fail "$scenario: scenario ran to its end"
+    if declare -F after_scenario >/dev/null; then after_scenario "$scenario"; fi
+  done
+}

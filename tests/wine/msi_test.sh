@@ -168,6 +168,11 @@ downgrade() {
 
 # --- msiexec /x: nothing left but the ini and the log -------------------------
 remove() {
+  # The service process dies and leaves its Tockwise running, unwatched: the
+  # removal must stop that one too.
+  kill -9 $(pids_of "$service_exe") 2>/dev/null
+  check "a Tockwise runs without its service process" \
+    wait_for "[[ \$(count_of '$service_exe') -eq 0 && \$(child_count) -eq 1 ]]" 20
   local start_ms
   start_ms=$(now_ms)
   check "msiexec /x /qn succeeds" msi remove /x next.msi /qn
