@@ -63,9 +63,10 @@ absent Tockwise.exe "${service_manager[@]}" "${service_queries[@]}" "${window[@]
 
 present SvcTockwise.exe "${service_manager[@]}" FindWindowA CreateProcessA
 absent SvcTockwise.exe "${serial[@]}" "${console_input[@]}" "${service_queries[@]}" \
-  "${port_list[@]}" "${token[@]}"
+  "${port_list[@]}" "${token[@]}" SetSystemTime
 
 present TockwiseCheck.exe "${serial[@]}" "${service_queries[@]}" "${port_list[@]}" "${token[@]}"
-absent TockwiseCheck.exe "${service_manager[@]}" "${window[@]}" "${process[@]}" RegGetValueA
+absent TockwiseCheck.exe "${service_manager[@]}" "${window[@]}" "${process[@]}" RegGetValueA \
+  SetSystemTime
 
 exit $failed

@@ -1,4 +1,6 @@
-// Time on Win32.
+// Time on Win32: reading the clock and the tick count, converting, sleeping.
+// Setting the clock has a file of its own (win32_clock_setting.cpp), so that
+// only the program that sets it imports SetSystemTime.
 #include <windows.h>
 
 #include "platform/clock.h"
@@ -26,11 +28,6 @@ void get_system_time(SystemTime& time) {
   SYSTEMTIME now;
   GetSystemTime(&now);
   time = from_win32(now);
-}
-
-bool set_system_time(const SystemTime& time) {
-  const SYSTEMTIME t = to_win32(time);
-  return SetSystemTime(&t) != 0;
 }
 
 bool system_time_to_file_time(const SystemTime& time, FileTime& fileTime) {
