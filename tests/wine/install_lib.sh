@@ -1,5 +1,6 @@
 # shellcheck shell=bash
-# Helpers shared by the installation tests (install_test.sh, msi_test.sh):
+# Helpers shared by the installation tests (install_test.sh, msi_test.sh,
+# service_test.sh):
 # the service's state, the programs' processes and the registry, as an
 # administrator sees them. Source after lib.sh.
 

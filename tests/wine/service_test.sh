@@ -8,13 +8,14 @@
 # still gets a console window there, which the service looks for by its title.
 # Wine never sends SERVICE_CONTROL_SHUTDOWN; the native tests cover that.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/install_lib.sh"
 build=$1
 sim=$SANDBOX_REPO/tools/gps_receiver_sim
 win_dir='C:\Program Files\Tockwise'
 child_exe="$win_dir\\Tockwise.exe"
 service_exe="$win_dir\\SvcTockwise.exe"
 key='HKLM\SOFTWARE\Marlwick\Tockwise'
-readonly RUNNING='4 0' STOPPED='1 0' STOPPED_FAILED='1 4294967295'
+readonly STOPPED='1 0'
 dir=$(unix_path_of "$win_dir")
 log=$dir/Tockwise.log
 flag=$dir/Shutdown.flg
@@ -22,38 +23,14 @@ flag=$dir/Shutdown.flg
 elsewhere=$SANDBOX_RUN/elsewhere
 mkdir -p "$elsewhere" && cd "$elsewhere" || exit 1
 
-# "STATE EXITCODE" as sc reports them, e.g. "4 0"; Wine prints the exit code
-# 0xFFFFFFFF as "4294967295  (0xffffffff)", Windows as "-1"; both become
-# 4294967295. Prints nothing when the service does not exist.
-service_status() {
-  wine sc query SvcTockwise </dev/null 2>/dev/null | tr -d '\r' |
-    awk '$1 == "STATE" { state = $3 }
-         $1 == "WIN32_EXIT_CODE" { code = ($3 == "-1") ? "4294967295" : $3 }
-         END { if (state != "") print state, code }'
-}
-service_is() { [[ $(service_status) == "$1" ]]; }
-
-# A Wine process shows its Windows program path as argv[0] and its arguments
-# as the next entries (empty entries pad the title area).
-argv_of() { { tr '\0' '\n' <"/proc/$1/cmdline"; } 2>/dev/null | sed '/^$/d'; }
-pids_of() {  # WINDOWS-PROGRAM-PATH
-  local entry
-  for entry in /proc/[0-9]*; do
-    [[ $(argv_of "${entry#/proc/}" | head -n 1) == "$1" ]] && echo "${entry#/proc/}"
-  done
-}
 children() { pids_of "$child_exe"; }
 child_count() { children | wc -l; }
 services() { pids_of "$service_exe"; }
 
-syncs() {
-  local n
-  n=$(grep -c 'System time synchronized at ' "$log" 2>/dev/null)
-  echo "${n:-0}"
-}
+syncs() { syncs_in "$log"; }
 # Log lines without their "hh:mm:ss.mmmz " stamp.
 first_log_line() { head -n 1 "$log" 2>/dev/null | tr -d '\r' | cut -c15-; }
-last_log_line() { tail -n 1 "$log" 2>/dev/null | tr -d '\r' | cut -c15-; }
+last_log_line() { last_line_of "$log"; }
 log_sum() { cksum "$log" 2>/dev/null; }
 # A child started since the last stop: the log was started afresh (the old
 # one ends in "Program shutdown") and holds at least N settings. Only then has
@@ -67,18 +44,11 @@ install_path() {
   wine reg query "$key" /v InstallPath </dev/null 2>/dev/null | tr -d '\r' |
     awk '$1 == "InstallPath" { sub(/^.*REG_SZ +/, ""); print }'
 }
-now_ms() { date +%s%3N; }
 sleep_until_ms() {
   local left=$(($1 - $(now_ms)))
   ((left <= 0)) || sleep "$((left / 1000)).$(printf '%03d' $((left % 1000)))"
 }
 running_with_one_child() { service_is "$RUNNING" && [[ $(child_count) -eq 1 ]]; }
-# check_fails MSG CMD [ARGS...]: passes when CMD fails.
-check_fails() {
-  local msg=$1
-  shift
-  if "$@"; then fail "$msg"; else pass "$msg"; fi
-}
 run_cmd() {  # SCRIPT: runs one of the install folder's .cmd scripts with Wine's cmd
   wine_run cmd /c "$win_dir\\$1" >"$SANDBOX_RUN/$1.out" 2>&1
   local rc=$?
