@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
-#include "checker/line_collector.h"
 #include "clocksync/line_settings.h"
+#include "clocksync/nmea_line.h"
+#include "clocksync/read_ahead.h"
 #include "platform/clock.h"
 #include "platform/comports.h"
 #include "platform/files.h"
@@ -31,32 +32,30 @@ void Drain(platform::Handle port) {
   }
 }
 
-// Reads whatever is queued, or one byte as soon as it comes: a line feed is
-// then stamped when it arrived, as long as the reads keep up.
-bool ReadChunk(platform::Handle port, char (&buffer)[kChunk], std::uint32_t& got) {
-  std::uint32_t waiting = 0;
-  if (!platform::comm_input_waiting(port, waiting) || waiting == 0) waiting = 1;
-  const std::uint32_t want = waiting < kChunk ? waiting : kChunk;
-  if (platform::read_file(port, buffer, want, got)) return true;
-  platform::comm_input_waiting(port, waiting);  // clears a line error for the next read
-  return false;
-}
-
 // Listens for ms milliseconds, or until `enough` sentences came (0: no
-// limit) or a read failed. Gives the time listened.
+// limit) or a read failed. Gives the time listened. The bytes are read as
+// Tockwise reads them (read_ahead): what is queued in one read, otherwise one
+// byte as soon as it comes, so a line feed is stamped when it arrived as long
+// as the reads keep up.
 std::uint32_t Listen(platform::Handle port, std::uint32_t ms, int enough, Tally& tally) {
-  LineCollector collector;
-  char buffer[kChunk];
+  ReadAhead ahead;
+  ResetReadAhead(ahead);
+  NmeaLine line{};
   const std::uint32_t start = platform::tick_count();
   while (platform::tick_count() - start <= ms) {
-    std::uint32_t got = 0;
-    if (!ReadChunk(port, buffer, got)) break;
+    char byte = 0;
+    const ByteRead got = ReadAheadByte(ahead, port, byte);
+    if (got == ByteRead::kFailed) {
+      std::uint32_t waiting = 0;
+      platform::comm_input_waiting(port, waiting);  // clears a line error for the next read
+      break;
+    }
+    if (got == ByteRead::kNone) continue;
+    ++tally.bytes;
+    if (!CollectNmeaByte(line, byte)) continue;
     platform::SystemTime now{};
     platform::get_system_time(now);
-    tally.bytes += got;
-    for (std::uint32_t i = 0; i < got; ++i) {
-      if (CollectByte(collector, buffer[i])) TallyLine(tally, collector.line, now);
-    }
+    TallyLine(tally, line.text, now);
     if (enough > 0 && tally.sentences >= enough) break;
   }
   return platform::tick_count() - start;

@@ -1,12 +1,11 @@
-// The pieces of TockwiseCheck: its command line, the line collector and the
-// delay of a GGA's line feed after the top of its second.
+// The pieces of TockwiseCheck: its command line and the delay of a GGA's line
+// feed after the top of its second. Its lines are Tockwise's (nmea_line_test).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "checker/check_options.h"
-#include "checker/line_collector.h"
 #include "checker/run_check.h"
 #include "checker/tally.h"
 #include "platform/sim/sim.h"
@@ -51,39 +50,6 @@ TEST(CheckerArguments, ExitCodeAndFirstLine) {
     for (const char* argument : row.arguments) argv.push_back(const_cast<char*>(argument));
     EXPECT_EQ(RunCheck(static_cast<int>(argv.size()), argv.data()), row.exitCode);
     EXPECT_EQ(sim::stdout_text().rfind(row.printed, 0), 0u) << sim::stdout_text();
-  }
-}
-
-struct CollectorRow {
-  const char* name;
-  std::string bytes;
-  std::vector<std::string> lines;
-};
-
-const CollectorRow kCollector[] = {
-    {"CR LF", "$GPGGA,1*00\r\n", {"GPGGA,1*00"}},
-    {"LF only", "$GPGGA,1*00\n", {"GPGGA,1*00"}},
-    {"CR CR LF", "$GPGGA,1*00\r\r\n", {"GPGGA,1*00"}},
-    {"bytes before the $ are skipped", "x\n\r$A*1\r\n", {"A*1"}},
-    {"a $ starts afresh", "$GPG\xF3$GPRMC,2\r\n", {"GPRMC,2"}},
-    {"two lines", "$A\r\n$B\r\n", {"A", "B"}},
-    {"a line feed without $ ends nothing", "\n\n$A\n", {"A"}},
-    {"$ and line feed", "$\r\n", {""}},
-    {"a line too long", "$" + std::string(kSentenceMax + 1, 'x') + "\r\n$A\r\n", {"A"}},
-    {"the longest line",
-     "$" + std::string(kSentenceMax, 'x') + "\n",
-     {std::string(kSentenceMax, 'x')}},
-};
-
-TEST(CheckerLineCollector, Lines) {
-  for (const CollectorRow& row : kCollector) {
-    SCOPED_TRACE(row.name);
-    LineCollector collector;
-    std::vector<std::string> lines;
-    for (char byte : row.bytes) {
-      if (CollectByte(collector, byte)) lines.push_back(collector.line);
-    }
-    EXPECT_EQ(lines, row.lines);
   }
 }
 

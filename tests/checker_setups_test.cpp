@@ -43,6 +43,7 @@ struct Receiver {
   int stampOffsetS = 0;         // the sentences' time this far from the PC clock
   bool extras = false;          // RMC and GSA after the GGA
   int laterTalkersOffsetS = 0;  // the time of the GGAs after the first this far off
+  bool highPrecision = false;   // GGAs of 96 characters, as surveying receivers send
 };
 
 std::string EpochLines(const Receiver& r, int second) {
@@ -50,8 +51,12 @@ std::string EpochLines(const Receiver& r, int second) {
   for (std::size_t i = 0; i + 1 < r.talker.size(); i += 2) {
     const std::string stamp =
         TimeOfSecond(second + r.stampOffsetS + (i > 0 ? r.laterTalkersOffsetS : 0));
-    lines += WithChecksum(r.talker.substr(i, 2) + "GGA," + stamp + ",4807.038,N,01131.000,E," +
-                          r.fix + ",08,0.9,545.4,M,46.9,M,,");
+    lines += r.highPrecision
+                 ? WithChecksum(r.talker.substr(i, 2) + "GGA," + stamp +
+                                "0,4807.0381234567,N,01131.0001234567,E," + r.fix +
+                                ",12,0.55,545.4231,M,46.9000,M,1.5,0123")
+                 : WithChecksum(r.talker.substr(i, 2) + "GGA," + stamp +
+                                ",4807.038,N,01131.000,E," + r.fix + ",08,0.9,545.4,M,46.9,M,,");
     if (i == 0 && r.extras) {
       lines += WithChecksum(r.talker.substr(i, 2) + "RMC," + stamp +
                             ",A,4807.038,N,01131.000,E,000.0,000.0,020324,003.1,W");
@@ -124,6 +129,11 @@ const PortSetup kSetups[] = {
       "  GPSBaudRate=9600\n  GPSTimeOffsetMs=450\n",
       "The offset is only as good as the PC clock"},
      {"GPSTalkers", "GPSFixQualities", "No usable"}, 0},
+    {"a high-precision receiver's GGAs of more than 95 characters", {},
+     {{3, 9600, "GP", "1", 350, 0, false, 0, true}}, {}, {}, {}, true, kStopped, {},
+     {"COM3: NMEA at 9600 bd", "GPGGA: 10, fix quality 1",
+      "  GPSComPort=3\n  GPSBaudRate=9600\n  GPSTimeOffsetMs=350\n"},
+     {"No usable"}, 0},
     {"a GNGGA-only receiver", {}, {{3, 9600, "GN", "1", 700}}, {}, {}, {}, true, kStopped, {},
      {"COM3: NMEA at 9600 bd", "GNGGA: 10, fix quality 1",
       "  GPSComPort=3\n  GPSBaudRate=9600\n  GPSTalkers=GN\n  GPSTimeOffsetMs=700\n"},
