@@ -71,7 +71,8 @@ void take_arrivals(Port& port);
 // When bytes may next reach the queue; false when none are still to come.
 bool next_arrival(const Port& port, std::uint64_t& when);
 
-// Takes the first queued byte, as the port's speed reads it.
+// Takes the first queued byte, as the port's speed reads it, and counts it
+// against fail_read_after.
 char take_byte(Port& port);
 
 }  // namespace sim::internal
