@@ -14,7 +14,7 @@ void StartNmeaLine(NmeaLine& line) {
   line.returns = 0;
 }
 
-bool AddNmeaLineByte(NmeaLine& line, char byte) {
+bool AddUncommonNmeaByte(NmeaLine& line, char byte) {
   if (byte == '$') {
     StartNmeaLine(line);
     return false;
@@ -33,8 +33,4 @@ bool AddNmeaLineByte(NmeaLine& line, char byte) {
   line.returns = 0;
   Keep(line, byte);
   return false;
-}
-
-bool CollectNmeaByte(NmeaLine& line, char byte) {
-  return (line.collecting || byte == '$') && AddNmeaLineByte(line, byte);
 }

@@ -26,11 +26,26 @@ struct NmeaLine {
 // Begins a line: its "$" has come.
 void StartNmeaLine(NmeaLine& line);
 
+// What AddNmeaLineByte does with a byte that is not plain text: a "$", the
+// line end, a carriage return, or any byte once carriage returns wait or the
+// text is full.
+bool AddUncommonNmeaByte(NmeaLine& line, char byte);
+
 // Takes one byte of a line after its "$" (another "$" starts it afresh).
 // True when it was the line feed: the line is finished, its text
-// zero-terminated in line.text.
-bool AddNmeaLineByte(NmeaLine& line, char byte);
+// zero-terminated in line.text. Every reader calls this for every byte, so
+// the common byte (anything above "$": digits, letters, commas) is kept here
+// without a call.
+inline bool AddNmeaLineByte(NmeaLine& line, char byte) {
+  if (static_cast<unsigned char>(byte) > '$' && line.returns == 0 && line.count < kSentenceMax) {
+    line.text[line.count++] = byte;
+    return false;
+  }
+  return AddUncommonNmeaByte(line, byte);
+}
 
 // Takes one byte of the stream: bytes before a "$" are skipped, then the
 // line is collected. True when a line was finished.
-bool CollectNmeaByte(NmeaLine& line, char byte);
+inline bool CollectNmeaByte(NmeaLine& line, char byte) {
+  return (line.collecting || byte == '$') && AddNmeaLineByte(line, byte);
+}
