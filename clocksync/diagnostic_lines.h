@@ -7,7 +7,8 @@
 #include "clocksync/receiver_watch.h"
 
 // The receiver link's conditions, the most basic first: a condition further
-// down is looked at only while the ones above it are fine.
+// down is looked at only while the ones above it are fine. How they rank
+// when one follows another is condition_order.h's table, not these values.
 enum class Condition {
   kLinkLost,     // a read failed; the port is not open again yet
   kOpenFailed,   // the port cannot be opened

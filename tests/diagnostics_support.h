@@ -1,6 +1,7 @@
 // The receiver and the passes for the diagnostics tests: a receiver on COM1
 // at 4800 bd that sends a GGA a second, half a second into it, the link's
-// passes (link, diagnostics, sleep of 100 ms), and the lines they wrote.
+// passes as the main loop makes them (link, diagnostics, the pause of 100 ms
+// spent reading), and the lines they wrote.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ inline std::vector<Shown> RunFor(int seconds) {
       if (line.rfind(kSetting, 0) != 0) shown.push_back({sim::now_us() / 1e6, line});
       taken = end + 1;
     }
-    platform::sleep_ms(100);
+    PauseReadingReceiver(100);
   }
   return shown;
 }

@@ -29,6 +29,9 @@ struct Expected {
 constexpr char kHeld[] =
     "COM1 cannot be opened: access is denied (error 5), most likely another program holds the "
     "port; close that program";
+constexpr char kRefusedSpeed[] =
+    "COM1 cannot be set up: SetCommState failed (error 87) at GPSBaudRate=4800; the port is closed "
+    "and tried again";
 constexpr char kOpen[] = "COM1 is open";
 constexpr char kLost[] =
     "reading COM1 failed (error 22): the receiver was unplugged or its driver failed; the port is "
@@ -89,10 +92,44 @@ TEST(Diagnostics, NameEachConditionOnceWhenItHasLastedAndItsEnd) {
          At(30, [] { sim::set_serial_fault(1, sim::SerialFault::kSetCommState, false); });
        },
        60,
-       {{10.0,
-         "COM1 cannot be set up: SetCommState failed (error 87) at GPSBaudRate=4800; the port is "
-         "closed and tried again"},
-        {30.0, kOpen}}},
+       {{10.0, kRefusedSpeed}, {30.0, kOpen}}},
+      // The port's conditions follow one another with no end line between them:
+      // "is open" only once it is.
+      {"no such port, then a line speed the port refuses, then accepted",
+       [] {
+         At(30, [] {
+           sim::add_serial_port(1);
+           sim::set_serial_fault(1, sim::SerialFault::kSetCommState, true);
+           SendGga(31, 80);
+         });
+         At(60, [] { sim::set_serial_fault(1, sim::SerialFault::kSetCommState, false); });
+       },
+       80,
+       {{10.0, kNoSuchPort}, {40.0, kRefusedSpeed}, {60.0, kOpen}}},
+      {"a line speed the port refuses, then unplugged, then plugged in",
+       [] {
+         sim::add_serial_port(1);
+         sim::set_serial_fault(1, sim::SerialFault::kSetCommState, true);
+         At(20, [] { sim::remove_serial_port(1); });
+         At(40, [] {
+           sim::add_serial_port(1);
+           SendGga(41, 60);
+         });
+       },
+       60,
+       {{10.0, kRefusedSpeed}, {30.0, kNoSuchPort}, {40.0, kOpen}}},
+      {"held by another program, then gone, then free",
+       [] {
+         sim::add_serial_port(1);
+         sim::set_serial_fault(1, sim::SerialFault::kOpen, true);
+         At(20, [] { sim::remove_serial_port(1); });
+         At(40, [] {
+           sim::add_serial_port(1);
+           SendGga(41, 60);
+         });
+       },
+       60,
+       {{10.0, kHeld}, {30.0, kNoSuchPort}, {40.0, kOpen}}},
       {"time-outs the port refuses",
        [] {
          sim::add_serial_port(1);
@@ -194,6 +231,33 @@ TEST(Diagnostics, NameEachConditionOnceWhenItHasLastedAndItsEnd) {
        },
        60,
        {{20.0, kLost}, {40.0, kOpenAgain}}},
+      // A GGA's line feed comes 0.63 s into each second; the pause reads after it.
+      {"unplugged during the pause, plugged in again",
+       [] {
+         sim::add_serial_port(1);
+         SendGga(0, 20);
+         sim::schedule_at_us(20 * kSecond + 65 * kSecond / 100, [] { sim::remove_serial_port(1); });
+         At(40, [] {
+           sim::add_serial_port(1);
+           SendGga(41, 60);
+         });
+       },
+       60,
+       {{20.65, kLost}, {40.0, kOpenAgain}}},
+      {"a line error during the pause",
+       [] {
+         sim::add_serial_port(1);
+         SendGga(0, 40);
+         sim::schedule_at_us(20 * kSecond + 65 * kSecond / 100,
+                             [] { sim::set_serial_fault(1, sim::SerialFault::kRead, true); });
+         sim::schedule_at_us(20 * kSecond + 7 * kSecond / 10,
+                             [] { sim::set_serial_fault(1, sim::SerialFault::kRead, false); });
+       },
+       40,
+       {{20.65,
+         "reading COM1 failed (error 995), most likely on a line error (framing, overrun or "
+         "parity): the port is closed and opened again"},
+        {20.65, kOpenAgain}}},
       {"a read aborted by a line error",
        [] {
          sim::add_serial_port(1);
@@ -213,16 +277,18 @@ TEST(Diagnostics, NameEachConditionOnceWhenItHasLastedAndItsEnd) {
     StartLink();
     row.arrange();
     const std::vector<Shown> shown = RunFor(row.runS);
-    ASSERT_EQ(shown.size(), row.lines.size());
-    std::vector<std::string> texts;
+    std::vector<std::string> texts, expected;
+    for (const Shown& line : shown) texts.push_back(line.text);
+    for (const Expected& line : row.lines) expected.push_back(line.text);
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(LoggedDiagnostics(), texts);  // the same lines, in the log
+    if (shown.size() != row.lines.size()) continue;
     for (std::size_t i = 0; i < shown.size(); ++i) {
       SCOPED_TRACE(shown[i].text);
       EXPECT_EQ(shown[i].text, row.lines[i].text);
       EXPECT_GE(shown[i].atS, row.lines[i].dueS);
       EXPECT_LE(shown[i].atS, row.lines[i].dueS + kPassS);
-      texts.push_back(shown[i].text);
     }
-    EXPECT_EQ(LoggedDiagnostics(), texts);  // the same lines, in the log
   }
 }
 
