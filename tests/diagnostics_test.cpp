@@ -16,16 +16,6 @@ namespace {
 
 using namespace diagnostics_test;
 
-// A line is due at dueS and written at the end of that pass: a pass on an
-// open port lasts until a line comes, at most the read budget of 3 s and
-// the sleep.
-constexpr double kPassS = 3.2;
-
-struct Expected {
-  double dueS;
-  const char* text;
-};
-
 constexpr char kHeld[] =
     "COM1 cannot be opened: access is denied (error 5), most likely another program holds the "
     "port; close that program";
@@ -41,21 +31,8 @@ constexpr char kNoData[] =
     "no data from the receiver on COM1 for 10 s: is it connected and powered, and is COM1 its "
     "port?";
 constexpr char kDataAgain[] = "data arrives from the receiver on COM1";
-constexpr char kNoFix[] =
-    "no fix yet from the receiver on COM1 (fix quality 0) for 60 s: give its antenna a view of "
-    "the sky";
 constexpr char kFixAgain[] = "the receiver on COM1 sends valid fixes again";
-constexpr char kPrivilege[] =
-    "Windows refuses to set the clock (error 1314): this account may not set the clock; run "
-    "Tockwise as administrator, or as the service";
 constexpr char kSetAgain[] = "the clock is set again";
-
-struct Row {
-  const char* name;
-  std::function<void()> arrange;
-  int runS;
-  std::vector<Expected> lines;
-};
 
 TEST(Diagnostics, NameEachConditionOnceWhenItHasLastedAndItsEnd) {
   const Row rows[] = {
@@ -272,24 +249,7 @@ TEST(Diagnostics, NameEachConditionOnceWhenItHasLastedAndItsEnd) {
          "parity): the port is closed and opened again"},
         {20.0, kOpenAgain}}},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    StartLink();
-    row.arrange();
-    const std::vector<Shown> shown = RunFor(row.runS);
-    std::vector<std::string> texts, expected;
-    for (const Shown& line : shown) texts.push_back(line.text);
-    for (const Expected& line : row.lines) expected.push_back(line.text);
-    EXPECT_EQ(texts, expected);
-    EXPECT_EQ(LoggedDiagnostics(), texts);  // the same lines, in the log
-    if (shown.size() != row.lines.size()) continue;
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-      SCOPED_TRACE(shown[i].text);
-      EXPECT_EQ(shown[i].text, row.lines[i].text);
-      EXPECT_GE(shown[i].atS, row.lines[i].dueS);
-      EXPECT_LE(shown[i].atS, row.lines[i].dueS + kPassS);
-    }
-  }
+  for (const Row& row : rows) ExpectLines(row);
 }
 
 }  // namespace
