@@ -85,8 +85,34 @@ double RobustDrift(const StatsTable& table) {
   return pairs[count - 1].rate;
 }
 
-// Over the pairs kept, the corrections add up: the jitter of the settings in
-// between cancels, and the drift is the corrections' sum over the time's.
+// Leaves out the pairs far from the drift screenPpm; the drift of the rest is
+// their corrections' sum over their time's: the jitter of the settings
+// within a run of pairs cancels.
+void SumKeptPairs(const StatsTable& table, StatsSummary& s, int& runs, double& time) {
+  double corrections = 0;
+  bool inRun = false;
+  runs = 0;
+  time = 0;
+  s.pairsUsed = 0;
+  s.pairsLeftOut = 0;
+  for (int i = 1; i < table.count; ++i) {
+    const bool kept = DriftPairKept(s, table.rows[i - 1], table.rows[i]);
+    if (kept) {
+      corrections += static_cast<double>(table.rows[i].correctionMs);
+      time += static_cast<double>(table.rows[i].utcMs - table.rows[i - 1].utcMs);
+      ++s.pairsUsed;
+      runs += inRun ? 0 : 1;
+    } else {
+      ++s.pairsLeftOut;
+    }
+    inRun = kept;
+  }
+  if (time > 0) s.driftPpm = -corrections / time * 1e6;
+}
+
+// Screened first against the weighted median of the pairs' rates, which one
+// wild pair cannot move but which is coarse when the pairs are short; then
+// once more against the drift of the pairs kept.
 void FitDrift(const StatsTable& table, StatsSummary& s) {
   const double rate = RobustDrift(table);
   int count = 0;
@@ -100,28 +126,19 @@ void FitDrift(const StatsTable& table, StatsSummary& s) {
   s.scatterMs = 1.4826 * static_cast<double>(Percentile(count, 50)) / 1000;
   s.keepWithinMs = std::max(kScatterTimes * s.scatterMs, kLeastKeepMs);
   s.screenPpm = rate * 1e6;
-  double corrections = 0;
-  double time = 0;
   int runs = 0;
-  bool inRun = false;
-  for (int i = 1; i < table.count; ++i) {
-    const bool kept = DriftPairKept(s, table.rows[i - 1], table.rows[i]);
-    if (kept) {
-      corrections += static_cast<double>(table.rows[i].correctionMs);
-      time += static_cast<double>(table.rows[i].utcMs - table.rows[i - 1].utcMs);
-      ++s.pairsUsed;
-      runs += inRun ? 0 : 1;
-    } else {
-      ++s.pairsLeftOut;
-    }
-    inRun = kept;
-  }
+  double time = 0;
+  SumKeptPairs(table, s, runs, time);
+  if (time <= 0) return;
+  s.screenPpm = s.driftPpm;
+  SumKeptPairs(table, s, runs, time);
   if (time <= 0) return;
   s.driftKnown = true;
-  s.driftPpm = -corrections / time * 1e6;
-  // Each run of pairs leaves the jitter of its two ends.
-  s.driftUncertaintyPpm = std::max(s.scatterMs, 1.0) * std::sqrt(static_cast<double>(runs)) /
-                          time * 1e6;
+  // Each run of pairs leaves the jitter of its two ends; each correction, a
+  // whole number of ms, is rounded by up to half a ms, which does not cancel.
+  const double jitter = std::max(s.scatterMs, 1.0);
+  const double variance = jitter * jitter * runs + s.pairsUsed / 12.0;
+  s.driftUncertaintyPpm = std::sqrt(variance) / time * 1e6;
 }
 
 void ChooseIntervals(StatsSummary& s) {

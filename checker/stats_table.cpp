@@ -55,10 +55,10 @@ bool ParseUtc(const char* text, std::int64_t& ms) {
   return true;
 }
 
-// -?[0-9]{1,12}
+// [-+]?[0-9]{1,12}
 bool ParseInteger(const char* text, std::int64_t& value) {
   const bool negative = *text == '-';
-  if (negative) ++text;
+  if (negative || *text == '+') ++text;
   const std::size_t length = std::strlen(text);
   if (length == 0 || length > 12) return false;
   value = 0;
