@@ -14,9 +14,9 @@ constexpr std::uint32_t kHighestBaud = 4000000;
 constexpr int kLongestListenSeconds = 3600;
 
 struct CheckOptions {
-  int port = 0;            // 0: every port the system lists
-  std::uint32_t baud = 0;  // 0: every speed of kSpeeds
-  int seconds = 10;        // how long a receiver is listened to once found
+  int port = 0;                      // 0: every port the system lists
+  std::uint32_t baud = 0;            // 0: every speed of kSpeeds
+  int seconds = 10;                  // how long a receiver is listened to once found
   const char* reportPath = nullptr;  // --report: summarise this statistics file instead
 };
 

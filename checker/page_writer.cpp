@@ -41,14 +41,13 @@ void AppendEscaped(PageWriter& page, const char* text) {
 
 bool WritePage(const PageWriter& page, const char* path) {
   if (page.overflow) return false;
-  const platform::Handle file = platform::create_file(path, platform::kGenericWrite, 0,
-                                                      platform::kCreateAlways,
-                                                      platform::kFileAttributeNormal);
+  const platform::Handle file = platform::create_file(
+      path, platform::kGenericWrite, 0, platform::kCreateAlways, platform::kFileAttributeNormal);
   if (file == platform::kInvalidHandle) return false;
   std::uint32_t written = 0;
-  const bool ok = platform::write_file(file, page.text, static_cast<std::uint32_t>(page.used),
-                                       written) &&
-                  written == page.used;
+  const bool ok =
+      platform::write_file(file, page.text, static_cast<std::uint32_t>(page.used), written) &&
+      written == page.used;
   platform::close_handle(file);
   return ok;
 }

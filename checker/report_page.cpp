@@ -49,8 +49,8 @@ void CorrectionPlot(PageWriter& page, const StatsTable& table, const StatsSummar
   BeginPlot(page, "correction", "The correction at each setting", frame, "time (UTC)",
             "ms (+: the PC clock was behind)");
   PlotEnvelope(
-      page, frame, table,
-      [&](int i) { return static_cast<double>(table.rows[i].correctionMs); }, "corr");
+      page, frame, table, [&](int i) { return static_cast<double>(table.rows[i].correctionMs); },
+      "corr");
   EndPlot(page);
 }
 
@@ -78,7 +78,8 @@ void DriftPlot(PageWriter& page, const StatsTable& table, const StatsSummary& s)
   WidenRange(frame.y0, frame.y1);
   BeginPlot(page, "drift", "The PC clock's drift: where it would be without Tockwise", frame,
             "time (UTC); the red line is the drift fitted", "ms ahead of UTC");
-  PlotEnvelope(page, frame, table, [&](int i) { return wander[i]; }, "drift");
+  PlotEnvelope(
+      page, frame, table, [&](int i) { return wander[i]; }, "drift");
   PlotLine(page, frame, static_cast<double>(s.firstMs), 0, static_cast<double>(s.lastMs), fitEnd,
            "fit");
   EndPlot(page);

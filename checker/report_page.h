@@ -13,5 +13,5 @@
 constexpr int kPlotPoints = 1200;
 constexpr int kHistogramBins = 40;
 
-void BuildReportPage(const StatsTable& table, const StatsSummary& summary,
-                     const SummaryText& text, PageWriter& page);
+void BuildReportPage(const StatsTable& table, const StatsSummary& summary, const SummaryText& text,
+                     PageWriter& page);

@@ -1,8 +1,9 @@
 #include "checker/stats_report.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "checker/print.h"
 #include "checker/report_page.h"
@@ -23,10 +24,9 @@ char chunk[kReadChunk];
 
 // Tockwise appends while we read: share both ways.
 bool ReadStatsFile(const char* path) {
-  const platform::Handle file =
-      platform::create_file(path, platform::kGenericRead,
-                            platform::kFileShareRead | platform::kFileShareWrite,
-                            platform::kOpenExisting, platform::kFileAttributeNormal);
+  const platform::Handle file = platform::create_file(
+      path, platform::kGenericRead, platform::kFileShareRead | platform::kFileShareWrite,
+      platform::kOpenExisting, platform::kFileAttributeNormal);
   if (file == platform::kInvalidHandle) return false;
   StatsFileReader reader;
   StartStatsFile(reader);
@@ -65,8 +65,8 @@ bool ReadOlderFile(const char* path) {
 void PagePathOf(const char* path, char (&pagePath)[512]) {
   const std::size_t length = std::strlen(path);
   const bool csv = length >= 4 && strcasecmp(path + length - 4, ".csv") == 0;
-  std::snprintf(pagePath, sizeof pagePath, "%.*s.html",
-                static_cast<int>(csv ? length - 4 : length), path);
+  std::snprintf(pagePath, sizeof pagePath, "%.*s.html", static_cast<int>(csv ? length - 4 : length),
+                path);
 }
 
 int RunStatsReport(const char* path) {

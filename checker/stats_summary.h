@@ -33,8 +33,8 @@ struct StatsSummary {
   bool driftKnown;
   double driftPpm;  // positive: the PC clock gains (runs fast)
   double driftUncertaintyPpm;
-  double screenPpm;  // the drift the pairs are screened against: their weighted median
-  double scatterMs;  // of a pair's correction about the drift, robust
+  double screenPpm;     // the drift the pairs are screened against: their weighted median
+  double scatterMs;     // of a pair's correction about the drift, robust
   double keepWithinMs;  // pairs further than this (plus the wander) are left out
   int pairsUsed;
   int pairsLeftOut;

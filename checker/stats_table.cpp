@@ -50,8 +50,8 @@ bool ParseUtc(const char* text, std::int64_t& ms) {
       minute > 59 || second > 59) {
     return false;
   }
-  ms = ((DaysFromCivil(year, month, day) * 24 + hour) * 60 + minute) * 60000 + second * 1000 +
-       milli;
+  ms =
+      ((DaysFromCivil(year, month, day) * 24 + hour) * 60 + minute) * 60000 + second * 1000 + milli;
   return true;
 }
 

@@ -20,9 +20,9 @@ struct StatsRow {
 
 struct StatsTable {
   int count;
-  int malformed;   // rows skipped for their form
-  int cut;         // last lines without their line end (a power loss)
-  int leftOut;     // rows beyond kStatsRowSlots
+  int malformed;  // rows skipped for their form
+  int cut;        // last lines without their line end (a power loss)
+  int leftOut;    // rows beyond kStatsRowSlots
   int filesRead;
   bool badHeader;  // a file whose first line is not kStatsHeader (nothing read from it)
   StatsRow rows[kStatsRowSlots];

@@ -48,10 +48,9 @@ void DriftLines(const StatsSummary& s, SummaryText& text) {
     return;
   }
   Line(text, "  PC clock drift: %+.2f ppm +/- %.2f ppm (it %s %.0f ms an hour)", s.driftPpm,
-       s.driftUncertaintyPpm, s.driftPpm >= 0 ? "gains" : "loses",
-       std::fabs(s.driftPpm) * 3.6);
-  Line(text, "  from %d pairs of settings, %d left out (a clock step by hand, or one made", s.pairsUsed,
-       s.pairsLeftOut);
+       s.driftUncertaintyPpm, s.driftPpm >= 0 ? "gains" : "loses", std::fabs(s.driftPpm) * 3.6);
+  Line(text, "  from %d pairs of settings, %d left out (a clock step by hand, or one made",
+       s.pairsUsed, s.pairsLeftOut);
   Line(text, "  while Tockwise was not running); a setting scatters by %.1f ms", s.scatterMs);
 }
 

@@ -15,7 +15,7 @@ constexpr double kBottom = 48;
 constexpr int kWantedTicks = 6;
 
 // Steps for a time axis, in ms: a minute to four weeks.
-constexpr double kTimeSteps[] = {60e3,   300e3,   900e3,   1800e3,  3600e3,   10800e3,
+constexpr double kTimeSteps[] = {60e3,    300e3,   900e3,   1800e3,   3600e3,   10800e3,
                                  21600e3, 43200e3, 86400e3, 172800e3, 604800e3, 2419200e3};
 
 double X(const PlotFrame& f, double x) {
@@ -41,6 +41,11 @@ double TimeStep(double range) {
   return NiceStep(range);
 }
 
+// A tick at zero that the steps left a rounding error off (no "-0").
+double Tidy(double value, double step) {
+  return std::fabs(value) < step / 1e6 ? 0.0 : value;
+}
+
 void XTicks(PageWriter& page, const PlotFrame& f) {
   const double step = f.timeAxis ? TimeStep(f.x1 - f.x0) : NiceStep(f.x1 - f.x0);
   for (double x = std::ceil(f.x0 / step) * step; x <= f.x1; x += step) {
@@ -55,7 +60,7 @@ void XTicks(PageWriter& page, const PlotFrame& f) {
              kHeight - kBottom + 18, label + 5);
     } else {
       Append(page, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%g</text>", px,
-             kHeight - kBottom + 18, x);
+             kHeight - kBottom + 18, Tidy(x, step));
     }
   }
 }
@@ -67,7 +72,7 @@ void YTicks(PageWriter& page, const PlotFrame& f) {
     Append(page, "<line class=\"grid\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", kLeft,
            py, kWidth - kRight, py);
     Append(page, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%g</text>", kLeft - 6, py + 4,
-           std::fabs(y) < step / 1e6 ? 0.0 : y);
+           Tidy(y, step));
   }
 }
 

@@ -13,65 +13,13 @@
 #include "checker/stats_summary.h"
 #include "checker/stats_table.h"
 #include "platform/sim/sim.h"
+#include "tests/stats_generator.h"
 
 namespace {
 
-// 2026-12-12 00:00:00 UTC in ms since 1970.
-constexpr std::int64_t kStartMs = 1797033600000;
-
-std::string UtcText(std::int64_t ms) {
-  const std::int64_t day = ms / 86400000 - kStartMs / 86400000;
-  const std::int64_t inDay = ms % 86400000;
-  char text[32];
-  std::snprintf(text, sizeof text, "2026-12-%02d%s%02d:%02d:%02d.%03dZ", static_cast<int>(12 + day),
-                "T", static_cast<int>(inDay / 3600000), static_cast<int>(inDay / 60000 % 60),
-                static_cast<int>(inDay / 1000 % 60), static_cast<int>(inDay % 1000));
-  return text;
-}
-
-struct Clock {
-  double driftPpm;      // the PC clock gains this much
-  double jitterMs;      // each setting is off by about this much (one sigma)
-  int intervalS;        // between settings
-  int settings;
-  int gapFrom;          // settings from here ...
-  int gapSettings;      // ... this many are missing (Tockwise stopped)
-  int stepAt;           // at this setting the clock was stepped by hand before it
-  std::int64_t stepMs;  // by this much (the PC clock put ahead)
-};
-
-// A repeatable, roughly normal error of one sigma.
-double Jitter(unsigned& seed) {
-  double sum = 0;
-  for (int i = 0; i < 12; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    sum += static_cast<double>((seed >> 8) & 0xFFFF) / 65536.0;
-  }
-  return sum - 6;
-}
-
-// The rows Tockwise would write: after each setting the clock is off by its
-// jitter; the PC clock then gains the drift until the next one.
-std::string Generate(const Clock& c, std::int64_t startMs = kStartMs) {
-  std::string csv = std::string(kStatsHeader) + "\r\n";
-  unsigned seed = 7;
-  double errorMs = 0;  // the PC clock minus UTC right after the last setting
-  std::int64_t lastMs = startMs;
-  for (int k = 0; k < c.settings; ++k) {
-    if (k >= c.gapFrom && k < c.gapFrom + c.gapSettings) continue;
-    const std::int64_t trueMs = startMs + static_cast<std::int64_t>(k) * c.intervalS * 1000;
-    double pcMs = errorMs + c.driftPpm * 1e-6 * static_cast<double>(trueMs - lastMs);
-    if (k == c.stepAt) pcMs += static_cast<double>(c.stepMs);
-    const double newError = c.jitterMs * Jitter(seed);
-    const long long correction = std::llround(newError - pcMs);
-    const std::int64_t setMs = trueMs + std::llround(newError);
-    csv += UtcText(setMs) + "," + std::to_string(correction) + "," + std::to_string(1 + k % 3) +
-           ",1123,GP,1,08,0.9," + std::to_string(c.intervalS / 60) + "\r\n";
-    errorMs = newError;
-    lastMs = trueMs;
-  }
-  return csv;
-}
+using test::Clock;
+using test::Generate;
+using test::kStartMs;
 
 StatsTable table;
 StatsSummary summary;
@@ -196,8 +144,9 @@ TEST(CheckerStats, SummaryPrintedAndPageBesideTheFile) {
   const Clock older{30, 5, 1, 43170, 0, 0, -1, 0};
   const Clock newer{30, 5, 1, 43200, 0, 0, 20000, 3000};
   sim::write_whole_file(kOldCsv, Generate(older, kStartMs - 43170000));
-  sim::write_whole_file(kCsv, Generate(newer) + "2026-12-12T22:35:20.123Z,x,1,1123,GP,1,08,0.9,0\r\n"
-                                                "2026-12-13T00:00:01.000Z,-1,1,1123,GP,1,08,0.9");
+  sim::write_whole_file(kCsv, Generate(newer) +
+                                  "2026-12-12T22:35:20.123Z,x,1,1123,GP,1,08,0.9,0\r\n"
+                                  "2026-12-13T00:00:01.000Z,-1,1,1123,GP,1,08,0.9");
   ASSERT_EQ(Report(kCsv), 0) << sim::stdout_text();
   const std::string out = sim::stdout_text();
   for (const char* piece :
@@ -234,7 +183,8 @@ struct RefusalRow {
 };
 
 const RefusalRow kRefusals[] = {
-    {"no file", "-", "TockwiseCheck: cannot read the statistics file \"C:\\Tockwise\\Tockwise-stats.csv\""},
+    {"no file", "-",
+     "TockwiseCheck: cannot read the statistics file \"C:\\Tockwise\\Tockwise-stats.csv\""},
     {"only the header", std::string(kStatsHeader) + "\r\n", "TockwiseCheck: no settings in"},
     {"another file", "a,b\r\n2026-12-12T22:35:20.123Z,-37,1,1123,GP,1,08,0.9,60\r\n",
      "its first line is not the statistics header"},
