@@ -41,6 +41,14 @@ const ArgumentsRow kArguments[] = {
     {"baud too high", {"--baud", "4000001"}, 2, "TockwiseCheck: no line speed"},
     {"seconds 0", {"--seconds", "0"}, 2, "TockwiseCheck: no number of seconds (1 to 3600)"},
     {"seconds 3601", {"--seconds", "3601"}, 2, "TockwiseCheck: no number of seconds"},
+    {"nothing after --report",
+     {"--report"},
+     2,
+     "TockwiseCheck: a file name must follow \"--report\"; see"},
+    {"--report of a missing file",
+     {"--report", "x.csv"},
+     1,
+     "TockwiseCheck: cannot read the statistics file \"x.csv\"\n"},
 };
 
 TEST(CheckerArguments, ExitCodeAndFirstLine) {

@@ -204,4 +204,36 @@ TEST(CheckerStats, FilesWithoutSettings) {
   }
 }
 
+struct FewRow {
+  const char* name;
+  std::string rows;  // after the header
+  const char* drift;
+};
+
+const FewRow kFewRows[] = {
+    {"one setting", "2026-12-12T22:35:20.123Z,-37,1,1123,GP,1,08,0.9,60\r\n",
+     "  PC clock drift: unknown"},
+    {"two at the same time",
+     "2026-12-12T22:35:20.123Z,-37,1,1123,GP,1,08,0.9,60\r\n"
+     "2026-12-12T22:35:20.123Z,-2,1,1123,GP,1,08,0.9,60\r\n",
+     "  PC clock drift: unknown"},
+    {"two an hour apart",
+     "2026-12-12T21:35:20.123Z,-37,1,1123,GP,1,08,0.9,60\r\n"
+     "2026-12-12T22:35:20.123Z,-36,1,1123,GP,1,08,0.9,60\r\n",
+     "  PC clock drift: +10.00 ppm"},
+};
+
+// Too few settings for a drift: the summary says so, the page is still drawn.
+TEST(CheckerStats, FewSettings) {
+  for (const FewRow& row : kFewRows) {
+    SCOPED_TRACE(row.name);
+    sim::reset();
+    sim::make_directory(kFolder);
+    sim::write_whole_file(kCsv, std::string(kStatsHeader) + "\r\n" + row.rows);
+    EXPECT_EQ(Report(kCsv), 0);
+    EXPECT_NE(sim::stdout_text().find(row.drift), std::string::npos) << sim::stdout_text();
+    EXPECT_TRUE(sim::file_exists(kPage));
+  }
+}
+
 }  // namespace
