@@ -35,6 +35,11 @@ ArgumentsResult ParseArguments(int argc, char** argv, CheckOptions& options) {
   for (int i = 1; i < argc; ++i) {
     const char* name = argv[i];
     if (IsHelp(name)) return ArgumentsResult::kHelp;
+    if (std::strcmp(name, "--report") == 0) {
+      if (i + 1 == argc) return Refuse("a file name must follow", name);
+      options.reportPath = argv[++i];
+      continue;
+    }
     const bool isPort = std::strcmp(name, "--port") == 0;
     const bool isBaud = std::strcmp(name, "--baud") == 0;
     const bool isSeconds = std::strcmp(name, "--seconds") == 0;
@@ -67,6 +72,8 @@ void PrintUsage() {
   Print("  --baud B     try only this line speed (default: 9600, 4800, 38400,\n");
   Print("               115200, 57600 and 19200 bd, in this order)\n");
   Print("  --seconds S  listen S seconds to a receiver once found (default 10)\n");
+  Print("  --report F   summarise Tockwise's statistics file F (Tockwise-stats.csv) and\n");
+  Print("               write the page with its plots beside it (Tockwise-stats.html)\n");
   Print("  --help       show this text\n");
   Print("Each port is opened for reading only, for a few seconds, and closed again;\n");
   Print("nothing is sent to it and no setting, file or clock is changed. Stop Tockwise\n");

@@ -14,14 +14,15 @@ constexpr std::uint32_t kHighestBaud = 4000000;
 constexpr int kLongestListenSeconds = 3600;
 
 struct CheckOptions {
-  int port = 0;            // 0: every port the system lists
-  std::uint32_t baud = 0;  // 0: every speed of kSpeeds
-  int seconds = 10;        // how long a receiver is listened to once found
+  int port = 0;                      // 0: every port the system lists
+  std::uint32_t baud = 0;            // 0: every speed of kSpeeds
+  int seconds = 10;                  // how long a receiver is listened to once found
+  const char* reportPath = nullptr;  // --report: summarise this statistics file instead
 };
 
 enum class ArgumentsResult { kRun, kHelp, kBad };
 
-// Reads --port N, --baud B, --seconds S and --help (or -h, /?). On kBad a line
+// Reads --port N, --baud B, --seconds S, --report FILE and --help (or -h, /?). On kBad a line
 // saying what is wrong has been printed.
 ArgumentsResult ParseArguments(int argc, char** argv, CheckOptions& options);
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "checker/burst_clock.h"
 #include "checker/line_collector.h"
 #include "clocksync/line_settings.h"
 #include "platform/clock.h"
@@ -46,6 +47,7 @@ bool ReadChunk(platform::Handle port, char (&buffer)[kChunk], std::uint32_t& got
 // limit) or a read failed. Gives the time listened.
 std::uint32_t Listen(platform::Handle port, std::uint32_t ms, int enough, Tally& tally) {
   LineCollector collector;
+  BurstClock burst;
   char buffer[kChunk];
   const std::uint32_t start = platform::tick_count();
   while (platform::tick_count() - start <= ms) {
@@ -53,9 +55,13 @@ std::uint32_t Listen(platform::Handle port, std::uint32_t ms, int enough, Tally&
     if (!ReadChunk(port, buffer, got)) break;
     platform::SystemTime now{};
     platform::get_system_time(now);
+    const std::uint32_t tick = platform::tick_count();
+    if (got > 0) NoteBytesRead(burst, tick);
     tally.bytes += got;
     for (std::uint32_t i = 0; i < got; ++i) {
-      if (CollectByte(collector, buffer[i])) TallyLine(tally, collector.line, now);
+      if (CollectByte(collector, buffer[i])) {
+        TallyLine(tally, collector.line, now, BurstSpanMs(burst, tick));
+      }
     }
     if (enough > 0 && tally.sentences >= enough) break;
   }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "checker/burst_report.h"
 #include "checker/delay_stats.h"
 #include "checker/print.h"
 #include "platform/time_rights.h"
@@ -66,10 +67,11 @@ void PrintDelays(const Tally& tally) {
     Print("  of the sky, wait for its fix and run again\n");
     return;
   }
-  Print("  GGA line feed after the top of its second, by the PC clock: median %d ms,\n",
-        static_cast<int>(all.median));
+  Print("  GGA line feed after %s, by the PC clock: median %d ms,\n",
+        tally.fractions ? "its time" : "the top of its second", static_cast<int>(all.median));
   Print("  spread %d ms (%d to %d ms, %d GGAs)\n", static_cast<int>(all.max - all.min),
         static_cast<int>(all.min), static_cast<int>(all.max), all.count);
+  PrintBurstDelays(tally);
 }
 
 void PrintListen(const PortResult& result, const Tally& tally) {

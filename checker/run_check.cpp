@@ -7,6 +7,7 @@
 #include "checker/port_check.h"
 #include "checker/print.h"
 #include "checker/report.h"
+#include "checker/stats_report.h"
 #include "checker/suggestion.h"
 #include "platform/comports.h"
 
@@ -50,6 +51,7 @@ int RunCheck(int argc, char** argv) {
     PrintUsage();
     return 0;
   }
+  if (options.reportPath != nullptr) return RunStatsReport(options.reportPath);
   int ports[kPortSlots];
   const int count = PortsToTry(options, ports);
   PrintHeader(ports, count);

@@ -88,7 +88,12 @@ void CompareWithDefaults(Suggestion& s) {
   s.talkersNeeded = !ParseTalkers(s.talkers, chosen) || !SameTalkers(chosen, defaults);
   s.fixesNeeded = !ParseFixQualities(s.fixes, chosen) || !SameFixes(chosen, defaults);
   s.offsetNeeded =
-      !s.clockOff && std::abs(s.delay.median - defaults.timeOffsetMs) > kOffsetToleranceMs;
+      s.offset.known && std::abs(s.offset.ms - defaults.timeOffsetMs) > kOffsetToleranceMs;
+}
+
+void PrintNoOffsetLine() {
+  Print("The delay is within %d ms of the default GPSTimeOffsetMs=1000.\n",
+        static_cast<int>(kOffsetToleranceMs));
 }
 
 }  // namespace
@@ -109,6 +114,8 @@ bool SuggestSettings(const Tally& tally, int port, std::uint32_t baud, Suggestio
   JoinTalkers(tally, measured & ~chosen, s.leftOut, sizeof s.leftOut);
   JoinFixes(tally, chosen, s.fixes, sizeof s.fixes);
   s.delay = StatsOf(tally, chosen);
+  s.burst = BurstStatsOf(tally, chosen);
+  s.offset = ChooseOffset(s.delay, s.burst, s.clockOff);
   s.fractions = tally.fractions;
   CompareWithDefaults(s);
   return true;
@@ -120,9 +127,14 @@ void PrintSuggestion(const Suggestion& s) {
   Print("  GPSBaudRate=%u\n", static_cast<unsigned>(s.baud));
   if (s.talkersNeeded) Print("  GPSTalkers=%s\n", s.talkers);
   if (s.fixesNeeded) Print("  GPSFixQualities=%s\n", s.fixes);
-  if (s.offsetNeeded) Print("  GPSTimeOffsetMs=%d\n", static_cast<int>(s.delay.median));
+  if (s.offsetNeeded) Print("  GPSTimeOffsetMs=%d\n", static_cast<int>(s.offset.ms));
   if (s.leftOut[0] != '\0') {
     Print("Left out: %s, whose sentences' time is far from the other talkers'.\n", s.leftOut);
+  }
+  if (s.offset.fromBurst) {
+    PrintBurstOffsetNote(s.offset, s.delay, s.burst);
+    if (!s.offsetNeeded) PrintNoOffsetLine();
+    return;
   }
   if (s.clockOff) {
     Print("No GPSTimeOffsetMs: the GGAs arrived %d ms after their second by the PC clock,\n",
@@ -131,9 +143,7 @@ void PrintSuggestion(const Suggestion& s) {
     Print("source and run TockwiseCheck again.\n");
     return;
   }
-  if (!s.offsetNeeded)
-    Print("The delay is within %d ms of the default GPSTimeOffsetMs=1000.\n",
-          static_cast<int>(kOffsetToleranceMs));
+  if (!s.offsetNeeded) PrintNoOffsetLine();
   Print("The offset is only as good as the PC clock was while measuring: set the clock\n");
   Print("from an accurate source first (for instance w32tm /resync; not by Tockwise,\n");
   Print("whose own offset would be measured back), then run TockwiseCheck again.\n");
@@ -142,7 +152,7 @@ void PrintSuggestion(const Suggestion& s) {
           static_cast<int>(s.delay.max - s.delay.min));
   }
   if (s.fractions) {
-    Print("The GGAs carry fractions of a second (several a second): Tockwise reads whole\n");
-    Print("seconds, so a setting may be off by up to the time between two of them.\n");
+    Print("The GGAs carry fractions of a second: the delay is counted after each sentence's\n");
+    Print("own time, fraction included, as Tockwise counts its offset.\n");
   }
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "checker/burst_offset.h"
 #include "checker/delay_stats.h"
 #include "checker/tally.h"
 
@@ -18,7 +19,9 @@ struct Suggestion {
   bool clockOff;  // every talker's time far from the PC clock: no offset to give
   bool offsetNeeded;
   bool fractions;
-  DelayStats delay;
+  DelayStats delay;  // by the PC clock
+  DelayStats burst;  // after the burst's first byte, by the PC's steady clock
+  OffsetChoice offset;
 };
 
 // False when the listen saw no GGA with a fix and a time: nothing there can

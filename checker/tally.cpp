@@ -55,7 +55,7 @@ bool IsGgaAddress(const char* address) {
 }
 
 void TallyGga(Tally& tally, const char* text, const char* address,
-              const platform::SystemTime& arrival) {
+              const platform::SystemTime& arrival, std::int32_t burstMs) {
   const int index = GgaTalkerIndex(tally, address);
   NmeaField timeField;
   NmeaField fixField;
@@ -67,7 +67,8 @@ void TallyGga(Tally& tally, const char* text, const char* address,
   bool fraction = false;
   if (!IsSettingFix(fixField) || !GgaDelayMs(timeField, arrival, ms, fraction)) return;
   tally.fractions = tally.fractions || fraction;
-  if (tally.delayCount < kDelaySlots) tally.delays[tally.delayCount++] = GgaDelay{index, ms};
+  if (tally.delayCount < kDelaySlots)
+    tally.delays[tally.delayCount++] = GgaDelay{index, ms, burstMs};
 }
 
 }  // namespace
@@ -82,16 +83,17 @@ void ResetTally(Tally& tally) {
   tally.delayCount = 0;
 }
 
-void TallyLine(Tally& tally, const char* text, const platform::SystemTime& arrival) {
+void TallyLine(Tally& tally, const char* text, const platform::SystemTime& arrival,
+               std::int32_t burstMs) {
   ++tally.lines;
   NmeaField address;
   if (!NmeaChecksumOk(text) || !CopyNmeaField(text, 0, address) || address[0] == '\0') return;
   ++tally.sentences;
   NoteAddress(tally, address);
-  if (IsGgaAddress(address)) TallyGga(tally, text, address, arrival);
+  if (IsGgaAddress(address)) TallyGga(tally, text, address, arrival, burstMs);
 }
 
-// [0-9]{6}(\.[0-9]+)?, hour 0-23, minute and second 0-59.
+// [0-9]{6}(\.[0-9]*)?, hour 0-23, minute and second 0-59.
 bool GgaDelayMs(const char* timeField, const platform::SystemTime& arrival, std::int32_t& ms,
                 bool& fraction) {
   for (int i = 0; i < 6; ++i) {
@@ -99,14 +101,19 @@ bool GgaDelayMs(const char* timeField, const platform::SystemTime& arrival, std:
   }
   const char* rest = timeField + 6;
   fraction = false;
+  std::int32_t fractionMs = 0;
   if (*rest == '.') {
-    for (++rest; IsDigit(*rest); ++rest) fraction = fraction || *rest != '0';
+    std::int32_t scale = 100;  // digits after the third are below a millisecond
+    for (++rest; IsDigit(*rest); ++rest, scale /= 10) {
+      fraction = fraction || *rest != '0';
+      fractionMs += (*rest - '0') * scale;
+    }
   }
   const int hour = TwoDigits(timeField);
   const int minute = TwoDigits(timeField + 2);
   const int second = TwoDigits(timeField + 4);
   if (*rest != '\0' || hour > 23 || minute > 59 || second > 59) return false;
-  const std::int32_t sentenceMs = ((hour * 60 + minute) * 60 + second) * 1000;
+  const std::int32_t sentenceMs = ((hour * 60 + minute) * 60 + second) * 1000 + fractionMs;
   const std::int32_t arrivalMs =
       ((arrival.wHour * 60 + arrival.wMinute) * 60 + arrival.wSecond) * 1000 +
       arrival.wMilliseconds;

@@ -41,6 +41,14 @@ const ArgumentsRow kArguments[] = {
     {"baud too high", {"--baud", "4000001"}, 2, "TockwiseCheck: no line speed"},
     {"seconds 0", {"--seconds", "0"}, 2, "TockwiseCheck: no number of seconds (1 to 3600)"},
     {"seconds 3601", {"--seconds", "3601"}, 2, "TockwiseCheck: no number of seconds"},
+    {"nothing after --report",
+     {"--report"},
+     2,
+     "TockwiseCheck: a file name must follow \"--report\"; see"},
+    {"--report of a missing file",
+     {"--report", "x.csv"},
+     1,
+     "TockwiseCheck: cannot read the statistics file \"x.csv\"\n"},
 };
 
 TEST(CheckerArguments, ExitCodeAndFirstLine) {
@@ -99,7 +107,10 @@ struct DelayRow {
 const DelayRow kDelays[] = {
     {"plain", "123519", 12, 35, 19, 450, true, 450, false},
     {"a zero fraction", "123519.00", 12, 35, 19, 450, true, 450, false},
-    {"a fraction: several a second", "123519.40", 12, 35, 19, 900, true, 900, true},
+    {"a fraction: after the sentence's own time", "123519.40", 12, 35, 19, 900, true, 500, true},
+    {"a fraction of one digit", "123519.4", 12, 35, 19, 900, true, 500, true},
+    {"a fraction of three digits", "123519.809", 12, 35, 20, 100, true, 291, true},
+    {"digits below a millisecond", "123519.8095", 12, 35, 20, 100, true, 291, true},
     {"a second late", "123519", 12, 35, 20, 300, true, 1300, false},
     {"the PC clock behind", "123519", 12, 35, 18, 900, true, -100, false},
     {"across midnight, late", "235959", 0, 0, 0, 300, true, 1300, false},

@@ -173,8 +173,9 @@ const PortSetup kSetups[] = {
      {"GNGGA: 10, fix quality 1", "GPGGA: 10, fix quality 1", "GPSTalkers=GN,GP\n"},
      {}, 0},
     {"the PC clock 30 s off", {}, {{1, 9600, "GP", "1", 450, -30}}, {}, {}, {}, true, kStopped, {},
-     {"median 30450 ms", "  GPSComPort=1\n  GPSBaudRate=9600\nNo GPSTimeOffsetMs:"},
-     {"  GPSTimeOffsetMs="}, 0},
+     {"median 30450 ms", "  GPSComPort=1\n  GPSBaudRate=9600\n  GPSTimeOffsetMs=72\n"
+      "GPSTimeOffsetMs from the burst: the GGAs arrived 30450 ms after their time"},
+     {"No GPSTimeOffsetMs", "only as good as the PC clock"}, 0},
     {"a talker repeating an old time", {}, {{1, 9600, "GNGL", "1", 300, 0, false, -60}}, {}, {},
      {}, true, kStopped, {},
      {"  GPSTalkers=GN\n  GPSTimeOffsetMs=300\nLeft out: GL, whose sentences' time is far"},

@@ -2,7 +2,8 @@
 # TockwiseCheck.exe under Wine on three pty COM ports: COM1 silent, COM2 a
 # receiver sending $GNGGA once a second with its line feed 0.35 s into the
 # second, COM3 noise. It must find the receiver on COM2 with talker GN and a
-# delay within a few ms of 350, suggest the matching Tockwise.ini lines and
+# delay within a few ms of 350 (and, by the tick counter, the 72 ms the GGA
+# takes to send), suggest the matching Tockwise.ini lines and
 # exit with 0; with the receiver gone it must exit with 1. (On a pty every
 # speed reads right: the speed search is tested natively.)
 source "$(dirname "$0")/lib.sh"
@@ -51,6 +52,12 @@ median=$(sed -n 's/.*by the PC clock: median \(-\?[0-9]*\) ms,$/\1/p' found.log)
 echo "median delay: ${median:-none} ms (sent at $phase_ms ms)"
 near() { [[ -n $1 ]] && (($1 >= phase_ms - 15 && $1 <= phase_ms + 15)); }
 check "the delay within 15 ms of the phase sent" near "$median"
+# The sentence is 70 bytes: its line feed comes 69 byte times (1.04 ms at
+# 9600 bd) after the burst's first byte, by the tick counter alone.
+burst=$(sed -n '/after the first byte of its burst/{n;s/^  median \(-\?[0-9]*\) ms,.*/\1/p}' found.log)
+echo "burst to line feed: ${burst:-none} ms (sent in 72 ms)"
+burst_near() { [[ -n $1 ]] && (($1 >= 72 - 25 && $1 <= 72 + 25)); }
+check "the burst timed within 25 ms of the GGA's sending time" burst_near "$burst"
 lines=$(sed -n '/the receiver on COM2:$/,/^[^ ]/p' found.log | grep '^  ')
 expected=$(printf '  GPSComPort=2\n  GPSBaudRate=9600\n  GPSTalkers=GN\n  GPSTimeOffsetMs=%s' "$median")
 check "the Tockwise.ini lines" test "$lines" == "$expected"
