@@ -36,6 +36,9 @@ void FormatStatsRow(const SettingFacts& facts, std::int32_t interval, StatsRow& 
 // file's paths in the log's directory.
 void LoadStatisticsSetting(const char* configPath, const char* directory);
 
+// As at start-up, before the settings are read: no statistics file.
+void TurnStatisticsOff();
+
 // Appends the setting's row when Statistics is on.
 void KeepSettingRow(const SettingFacts& facts);
 

@@ -104,8 +104,12 @@ bool AppendRow(const StatsRow& row) {
 
 }  // namespace
 
-void LoadStatisticsSetting(const char* configPath, const char* directory) {
+void TurnStatisticsOff() {
   stats = StatsFile{};
+}
+
+void LoadStatisticsSetting(const char* configPath, const char* directory) {
+  TurnStatisticsOff();
   char value[kValueSize];
   platform::get_profile_string(kSection, "Statistics", "0", value, sizeof value, configPath);
   if (std::strcmp(value, "1") != 0 && std::strcmp(value, "0") != 0) {
