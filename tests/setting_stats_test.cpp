@@ -232,6 +232,17 @@ TEST_F(SettingStatsTest, AFileThatCannotBeWrittenIsNamedOnce) {
   }
 }
 
+TEST_F(SettingStatsTest, InServiceModeTheLineGoesToTheLogOnly) {
+  StartDiagnostics(false);
+  sim::write_whole_file(kStats, kHeader);
+  sim::set_read_only(kStats, true);
+  SetFrom(Gga("123519"));
+  CheckDiagnostics();
+  EXPECT_EQ(sim::stdout_text(), "System time synchronized at 12:35:19z (" + Gga("123519") + ")\n");
+  EXPECT_NE(sim::read_whole_file(kLog).find("the statistics file cannot be written (error 5)"),
+            std::string::npos);
+}
+
 TEST_F(SettingStatsTest, AFileThatCanBeWrittenAgainGetsTheNextRow) {
   sim::write_whole_file(kStats, kHeader);
   const platform::Handle held = sim::open_as_other_process(kStats, platform::kGenericRead, 0);
