@@ -9,7 +9,6 @@
 #include <set>
 #include <string>
 
-#include "platform/file_upkeep.h"
 #include "platform/files.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_internal.h"
@@ -131,20 +130,9 @@ void reset_files() {
 
 const sim::ResetHook filesReset(reset_files);
 
-bool refuse(long error) {
-  sim::internal::set_last_error(static_cast<std::uint32_t>(error));
-  return false;
-}
-
 platform::Handle fail(long error) {
-  refuse(error);
+  sim::internal::set_last_error(static_cast<std::uint32_t>(error));
   return platform::kInvalidHandle;
-}
-
-OpenFile* open_file(platform::Handle file) {
-  int object = 0;
-  if (!sim::internal::find_handle(file, HandleKind::kFile, object)) return nullptr;
-  return &fs().open.at(object);
 }
 
 }  // namespace
@@ -196,10 +184,36 @@ void set_current_directory(const std::string& path) {
 }  // namespace sim
 
 namespace sim::internal {
+
 void register_device(DeviceOpen open, DeviceRead read) {
   fs().deviceOpen = open;
   fs().deviceRead = read;
 }
+
+bool find_file(platform::Handle file, FileAccess& access) {
+  int object = 0;
+  if (!find_handle(file, HandleKind::kFile, object)) return false;
+  OpenFile& open = fs().open.at(object);
+  access = FileAccess{&fs().files[open.path].bytes, &open.position,
+                      (open.access & platform::kGenericWrite) != 0};
+  return true;
+}
+
+// No handle shares deletion, so a file open anywhere cannot be moved.
+long rename_file(const char* from, const char* to) {
+  const std::string source = normalize(from);
+  const std::string target = normalize(to);
+  auto it = fs().files.find(source);
+  if (it == fs().files.end()) return platform::kErrorFileNotFound;
+  if (open_elsewhere(source) || open_elsewhere(target)) return platform::kErrorSharingViolation;
+  auto old = fs().files.find(target);
+  if (old != fs().files.end() && old->second.readOnly) return platform::kErrorAccessDenied;
+  FileObject moved = it->second;
+  fs().files.erase(it);
+  fs().files[target] = moved;
+  return platform::kErrorSuccess;
+}
+
 }  // namespace sim::internal
 
 namespace platform {
@@ -288,47 +302,6 @@ std::uint32_t get_current_directory(std::uint32_t size, char* buffer) {
   if (length + 1 > size) return length + 1;
   std::memcpy(buffer, dir.c_str(), length + 1);
   return length;
-}
-
-// The upkeep of a growing file.
-
-bool file_size(Handle file, std::uint64_t& size) {
-  const OpenFile* open = open_file(file);
-  if (open == nullptr) return false;
-  size = fs().files[open->path].bytes.size();
-  return true;
-}
-
-bool read_at(Handle file, std::uint64_t offset, void* data, std::uint32_t length,
-             std::uint32_t& got) {
-  got = 0;
-  OpenFile* open = open_file(file);
-  if (open == nullptr) return false;
-  open->position = static_cast<std::size_t>(offset);
-  return read_file(file, data, length, got);
-}
-
-bool cut_file(Handle file, std::uint64_t size) {
-  OpenFile* open = open_file(file);
-  if (open == nullptr || !(open->access & kGenericWrite)) return false;
-  fs().files[open->path].bytes.resize(static_cast<std::size_t>(size));
-  open->position = static_cast<std::size_t>(size);
-  return true;
-}
-
-// No handle shares deletion, so a file open anywhere cannot be moved.
-bool replace_file(const char* from, const char* to) {
-  const std::string source = normalize(from);
-  const std::string target = normalize(to);
-  auto it = fs().files.find(source);
-  if (it == fs().files.end()) return refuse(kErrorFileNotFound);
-  if (open_elsewhere(source) || open_elsewhere(target)) return refuse(kErrorSharingViolation);
-  auto old = fs().files.find(target);
-  if (old != fs().files.end() && old->second.readOnly) return refuse(kErrorAccessDenied);
-  FileObject moved = it->second;
-  fs().files.erase(it);
-  fs().files[target] = moved;
-  return true;
 }
 
 }  // namespace platform
