@@ -7,6 +7,7 @@
 
 #include "clocksync/event_log.h"
 #include "clocksync/receiver_settings.h"
+#include "clocksync/setting_stats.h"
 #include "clocksync/state.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -80,6 +81,7 @@ bool LoadConfiguration() {
   programState.baudRate = ReadNumber("GPSBaudRate", "4800", configPath);
   programState.syncIntervalMinutes = ReadNumber("GPSTSyncInterval", "60", configPath);
   LoadReceiverSettings(configPath);
+  LoadStatisticsSetting(configPath, directory);
   return true;
 }
 

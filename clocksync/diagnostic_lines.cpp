@@ -225,3 +225,11 @@ void DescribeRefusal(std::uint32_t error, DiagnosticLine& line) {
 void DescribeSettingAgain(DiagnosticLine& line) {
   Format(line, "the clock is set again");
 }
+
+// The path last: a long one is cut, the advice is not.
+void DescribeStatisticsUnwritable(const char* path, std::uint32_t error, DiagnosticLine& line) {
+  Format(line,
+         "the statistics file cannot be written (error %u), so settings are missing from it; "
+         "check that the log's folder exists and may be written: %s",
+         error, path);
+}

@@ -68,7 +68,13 @@ void WriteLine(const char* line) {
   platform::write_stdout(line, static_cast<std::uint32_t>(std::strlen(line)));
 }
 
-// One line for a key whose value was refused; a long value is shown cut.
+void ReadKey(const char* key, const char* defaultText, char (&work)[kWorkSize],
+             const char* configPath) {
+  platform::get_profile_string(kSection, key, defaultText, work, sizeof work, configPath);
+}
+
+}  // namespace
+
 void WarnBadValue(const char* key, const char* value, const char* wanted, const char* used) {
   const char* more = std::strlen(value) > kShownMax ? "..." : "";
   char line[256];
@@ -76,13 +82,6 @@ void WarnBadValue(const char* key, const char* value, const char* wanted, const 
                 kShownMax, value, more, wanted, used);
   WriteLine(line);
 }
-
-void ReadKey(const char* key, const char* defaultText, char (&work)[kWorkSize],
-             const char* configPath) {
-  platform::get_profile_string(kSection, key, defaultText, work, sizeof work, configPath);
-}
-
-}  // namespace
 
 bool ParseTalkers(const char* text, ReceiverSettings& settings) {
   char addresses[kTalkerSlots][kAddressSize];

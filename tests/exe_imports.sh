@@ -56,17 +56,18 @@ serial=(GetCommState SetCommState SetCommTimeouts ClearCommError)
 console_input=(ReadConsoleInputA GetNumberOfConsoleInputEvents SetConsoleMode SetConsoleTitleA)
 port_list=(RegEnumValueA)
 token=(OpenProcessToken GetTokenInformation LookupPrivilegeValueA)
+file_upkeep=(MoveFileExA SetEndOfFile)
 
-present Tockwise.exe "${serial[@]}" ReadConsoleInputA SetSystemTime
+present Tockwise.exe "${serial[@]}" ReadConsoleInputA SetSystemTime "${file_upkeep[@]}"
 absent Tockwise.exe "${service_manager[@]}" "${service_queries[@]}" "${window[@]}" "${process[@]}" \
   "${port_list[@]}" "${token[@]}"
 
 present SvcTockwise.exe "${service_manager[@]}" FindWindowA CreateProcessA
 absent SvcTockwise.exe "${serial[@]}" "${console_input[@]}" "${service_queries[@]}" \
-  "${port_list[@]}" "${token[@]}" SetSystemTime
+  "${port_list[@]}" "${token[@]}" SetSystemTime "${file_upkeep[@]}"
 
 present TockwiseCheck.exe "${serial[@]}" "${service_queries[@]}" "${port_list[@]}" "${token[@]}"
 absent TockwiseCheck.exe "${service_manager[@]}" "${window[@]}" "${process[@]}" RegGetValueA \
-  SetSystemTime
+  SetSystemTime "${file_upkeep[@]}"
 
 exit $failed

@@ -48,6 +48,8 @@ void set_time_refusal_error(std::uint32_t error);
 // Refuses settings farther than this from the simulated clock (0: no limit),
 // as Wine does (it accepts only changes within 0.5 s).
 void set_time_tolerance_ms(std::uint32_t ms);
+// A successful set_system_time takes this long on the time base (0: no time).
+void set_time_takes_us(std::uint64_t microseconds);
 int set_time_calls();
 int set_time_successes();
 

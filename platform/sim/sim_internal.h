@@ -1,8 +1,10 @@
 // Plumbing shared by the areas of the simulated platform.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/types.h"
 
@@ -26,6 +28,18 @@ using DeviceOpen = platform::Handle (*)(const char* path, std::uint32_t access,
                                         std::uint32_t shareMode, std::uint32_t disposition);
 using DeviceRead = bool (*)(int object, void* data, std::uint32_t length, std::uint32_t& got);
 void register_device(DeviceOpen open, DeviceRead read);
+
+// A file open through create_file, for the areas that work on its bytes.
+struct FileAccess {
+  std::string* bytes;     // the file's contents
+  std::size_t* position;  // the handle's file pointer
+  bool writable;          // opened for writing
+};
+bool find_file(platform::Handle file, FileAccess& access);
+
+// Renames a file over any file of the new name, as MoveFileExA with
+// MOVEFILE_REPLACE_EXISTING does; the Win32 error, or 0.
+long rename_file(const char* from, const char* to);
 
 // Advances the time base towards targetUs as advance_us does, but stops right
 // after the event that makes done() true; returns done(). A wait with a
