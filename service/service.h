@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/service.h"
+#include "platform/service_control.h"
 #include "platform/types.h"
 
 constexpr std::size_t kMaxPath = 260;  // the flag path: at most 259 characters

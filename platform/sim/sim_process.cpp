@@ -10,7 +10,7 @@
 #include "platform/process.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_internal.h"
-#include "platform/sim/sim_service.h"
+#include "platform/sim/sim_service_control.h"
 
 namespace {
 

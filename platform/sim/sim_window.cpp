@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/sim/sim.h"
-#include "platform/sim/sim_service.h"
+#include "platform/sim/sim_service_control.h"
 #include "platform/window.h"
 
 namespace {

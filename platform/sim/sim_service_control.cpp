@@ -1,12 +1,12 @@
 // The simulated service control manager: runs the service main on the
 // caller's thread and delivers control requests as timed events.
-#include "platform/sim/sim_service.h"
+#include "platform/sim/sim_service_control.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/service.h"
+#include "platform/service_control.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_internal.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "platform/service.h"
+#include "platform/service_control.h"
 #include "platform/types.h"
 
 namespace sim {
