@@ -1,5 +1,6 @@
 // SvcTockwise: keeps Tockwise running in service mode while the service runs,
-// watches its console window and asks it to stop through the flag file.
+// watches its process and console window and asks it to stop through the
+// flag file.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include "platform/service_control.h"
 #include "platform/types.h"
 
+inline constexpr char kServiceName[] = "SvcTockwise";
 constexpr std::size_t kMaxPath = 260;  // the flag path: at most 259 characters
 
 // The process-wide state, shared by the service main's thread and the thread
@@ -29,8 +31,9 @@ extern ServiceState serviceState;
 // The program entry: runs the service dispatcher; 0 in every case.
 int RunServiceProgram();
 
-// The service main: registers the handler, starts the child and watches its
-// window until the service stops; on a stop request it waits for the child to
+// The service main: registers the handler, starts the child and watches it
+// until the service stops or the child is gone; on a stop request, or when
+// the child runs without its window for a minute, it waits for the child to
 // end (ending it when it takes too long) before reporting the service stopped.
 void ServiceMain(std::uint32_t argc, char** argv);
 

@@ -87,6 +87,10 @@ void send_control_at_ms(std::uint64_t atMs, std::uint32_t control) {
   schedule_at_us(atMs * 1000, [control] { deliver(control); });
 }
 
+void send_control_now(std::uint32_t control) {
+  deliver(control);
+}
+
 const std::vector<ControlDelivery>& control_deliveries() {
   return manager().deliveries;
 }

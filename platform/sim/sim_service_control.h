@@ -41,6 +41,10 @@ const std::vector<std::string>& handler_registrations();
 // Codes are passed whatever the service accepts, so that the handler can be
 // tried with any of them.
 void send_control_at_ms(std::uint64_t atMs, std::uint32_t control);
+// Sends a control code to the registered handler now: the manager's thread
+// may bring one in at any moment, also in the middle of a platform call of
+// the service main (see set_window_lookup_observer).
+void send_control_now(std::uint32_t control);
 
 struct ControlDelivery {
   std::uint64_t atUs;
@@ -131,5 +135,8 @@ struct WindowLookup {
   bool found;
 };
 const std::vector<WindowLookup>& window_lookups();
+// Called at each lookup once its answer is known, before find_window returns
+// it: the moment a control request may come in while the window is looked up.
+void set_window_lookup_observer(std::function<void(const WindowLookup&)> observer);
 
 }  // namespace sim
