@@ -30,13 +30,14 @@ constexpr std::uint32_t kCreateNewConsole = 0x10u;
 constexpr std::uint32_t kDetachedProcess = 0x8u;
 constexpr std::uint32_t kCreateNoWindow = 0x08000000u;
 
-// CreateProcessA with no process or thread security attributes, no
-// environment block and no current directory, so that the child gets the
-// caller's. The command line must be writable, as CreateProcessA may change
-// it in place for a moment. False when no process was created.
+// CreateProcessA with no process or thread security attributes and no
+// environment block, so that the child gets the caller's environment; its
+// current directory is the one given (the caller's when null). The command
+// line must be writable, as CreateProcessA may change it in place for a
+// moment. False when no process was created.
 bool create_process(const char* applicationName, char* commandLine, bool inheritHandles,
-                    std::uint32_t creationFlags, const StartupInfo& startupInfo,
-                    ProcessInformation& information);
+                    std::uint32_t creationFlags, const char* currentDirectory,
+                    const StartupInfo& startupInfo, ProcessInformation& information);
 
 // WaitForSingleObject on a process handle: kWaitObject0 once the process has
 // ended (at once when it already had), kWaitTimeout while it still runs after

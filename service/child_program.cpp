@@ -59,12 +59,14 @@ bool BuildCommandLine(const char* directory, char (&commandLine)[kCommandLineSiz
          AppendText(commandLine, sizeof commandLine, "\" @");
 }
 
-bool LaunchChild(char* commandLine) {
+// The child starts in the install folder, not in the service's own current
+// folder (System32), so that a relative LogPath names a folder beside it.
+bool LaunchChild(const char* installPath, char* commandLine) {
   platform::StartupInfo startupInfo;
   platform::get_startup_info(startupInfo);
   platform::ProcessInformation child{};
   if (!platform::create_process(nullptr, commandLine, false, platform::kNormalPriorityClass,
-                                startupInfo, child)) {
+                                installPath, startupInfo, child)) {
     return false;
   }
   // The process handle lets a stop wait for the child's end; the thread's is
@@ -88,5 +90,5 @@ int StartChildProgram() {
   }
   std::memcpy(serviceState.flagPath, flagPath, sizeof flagPath);
   platform::delete_file(serviceState.flagPath);
-  return LaunchChild(commandLine) ? 0 : -1;
+  return LaunchChild(installPath, commandLine) ? 0 : -1;
 }

@@ -164,8 +164,8 @@ void get_startup_info(StartupInfo& info) {
 }
 
 bool create_process(const char* applicationName, char* commandLine, bool inheritHandles,
-                    std::uint32_t creationFlags, const StartupInfo& startupInfo,
-                    ProcessInformation& information) {
+                    std::uint32_t creationFlags, const char* currentDirectory,
+                    const StartupInfo& startupInfo, ProcessInformation& information) {
   Processes& p = processes();
   sim::ProcessLaunch launch{};
   launch.atUs = sim::now_us();
@@ -175,6 +175,7 @@ bool create_process(const char* applicationName, char* commandLine, bool inherit
       applicationName != nullptr ? applicationName : program_path(launch.commandLine);
   launch.inheritHandles = inheritHandles;
   launch.creationFlags = creationFlags;
+  launch.currentDirectory = currentDirectory != nullptr ? currentDirectory : "";
   launch.startupInfoFromCaller =
       p.startupRequests > 0 &&
       std::memcmp(startupInfo.bytes, p.lastStartupInfo.bytes, sizeof startupInfo.bytes) == 0;

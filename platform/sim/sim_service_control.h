@@ -76,8 +76,9 @@ struct ProcessLaunch {
   std::string programPath;  // the application name, or the command line's first token
   bool inheritHandles;
   std::uint32_t creationFlags;
-  bool startupInfoFromCaller;  // bytes exactly as get_startup_info gave them
-  platform::Handle process;    // kNullHandle when creation failed
+  std::string currentDirectory;  // empty when the caller's was left to the child
+  bool startupInfoFromCaller;    // bytes exactly as get_startup_info gave them
+  platform::Handle process;      // kNullHandle when creation failed
   platform::Handle thread;
 };
 // Every create_process call, failed ones included. A launch fails when the

@@ -23,14 +23,14 @@ void get_startup_info(StartupInfo& info) {
 }
 
 bool create_process(const char* applicationName, char* commandLine, bool inheritHandles,
-                    std::uint32_t creationFlags, const StartupInfo& startupInfo,
-                    ProcessInformation& information) {
+                    std::uint32_t creationFlags, const char* currentDirectory,
+                    const StartupInfo& startupInfo, ProcessInformation& information) {
   STARTUPINFOA startup;
   std::memcpy(&startup, startupInfo.bytes, sizeof startup);
   PROCESS_INFORMATION created{};
   const BOOL ok =
       CreateProcessA(applicationName, commandLine, nullptr, nullptr, inheritHandles ? TRUE : FALSE,
-                     creationFlags, nullptr, nullptr, &startup, &created);
+                     creationFlags, nullptr, currentDirectory, &startup, &created);
   information.hProcess = reinterpret_cast<Handle>(created.hProcess);
   information.hThread = reinterpret_cast<Handle>(created.hThread);
   information.dwProcessId = created.dwProcessId;
