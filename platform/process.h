@@ -1,5 +1,6 @@
 // Processes: the caller's startup information, starting a program, waiting
-// for it to end and ending it.
+// for it to end and ending it, and jobs that end their processes when the
+// last handle to them closes.
 #pragma once
 
 #include <cstdint>
@@ -51,5 +52,16 @@ std::uint32_t wait_for_process(Handle process, std::uint32_t timeoutMs);
 // effect a moment later; wait for it. False when the process could not be
 // ended (it may have ended by itself already).
 bool terminate_process(Handle process, std::uint32_t exitCode);
+
+// CreateJobObjectA (no security attributes, no name) set up with
+// SetInformationJobObject for JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE: when the
+// last handle to the job closes, also because the process that held it has
+// ended in whatever way, every process in the job is ended. kNullHandle when
+// no such job could be made.
+Handle create_kill_on_close_job();
+
+// AssignProcessToJobObject. False when the process could not be put in the
+// job (it may be in a job that allows no other).
+bool assign_process_to_job(Handle job, Handle process);
 
 }  // namespace platform

@@ -9,9 +9,12 @@ ServiceState serviceState;
 
 namespace {
 
+// The child has ended by now; closing its job ends nothing more.
 void ReleaseChild() {
   platform::close_handle(serviceState.childProcess);
   serviceState.childProcess = platform::kNullHandle;
+  if (serviceState.childJob != platform::kNullHandle) platform::close_handle(serviceState.childJob);
+  serviceState.childJob = platform::kNullHandle;
 }
 
 }  // namespace

@@ -16,13 +16,14 @@ constexpr std::size_t kMaxPath = 260;  // the flag path: at most 259 characters
 // on which control requests arrive. The status record is changed and reported
 // only under the service's status lock. The flag path is written before the
 // service reports that it runs, and the manager sends stop and shutdown
-// requests only after that report. The child's process handle belongs to the
-// service main's thread alone.
+// requests only after that report. The child's process handle and the job
+// that holds the child belong to the service main's thread alone.
 struct ServiceState {
   platform::Handle statusHandle = platform::kNullHandle;
   platform::ServiceStatus status = {};
   char flagPath[kMaxPath] = {};
   platform::Handle childProcess = platform::kNullHandle;
+  platform::Handle childJob = platform::kNullHandle;  // kNullHandle when none could be had
 };
 
 // Constant-initialised: all zero before the entry runs.
@@ -41,6 +42,7 @@ void ServiceMain(std::uint32_t argc, char** argv);
 void ServiceControlHandler(std::uint32_t control);
 
 // Reads the install directory, deletes the flag file and starts Tockwise with
-// the single argument "@", keeping its process handle in the state: 0 when
-// the child was created, -1 when not.
+// the single argument "@" in the install directory, keeping its process
+// handle and holding it in a kill-on-close job: 0 when the child was created,
+// -1 when not.
 int StartChildProgram();

@@ -107,6 +107,15 @@ std::uint64_t service_main_returned_us() {
   return manager().mainReturnedUs;
 }
 
+void end_service_process_at_ms(std::uint64_t atMs) {
+  schedule_at_us(atMs * 1000, [] {
+    manager().handler = nullptr;
+    manager().statusHandle = platform::kNullHandle;
+    sim::internal::close_all_handles();
+    throw ServiceProcessEnded{};
+  });
+}
+
 }  // namespace sim
 
 namespace platform {

@@ -67,6 +67,15 @@ int reports_with_bad_handle();
 // When the service main returned (kNever while it has not).
 std::uint64_t service_main_returned_us();
 
+// The service process ends at this simulated time, in the middle of whatever
+// it does (a crash, or an end by Task Manager): every open handle is closed,
+// as Windows closes a dead process's handles, and the call that was running
+// in the service main leaves it by throwing ServiceProcessEnded, which
+// comes out of the dispatcher. The manager then has no handler and no status
+// handle for it; a later dispatcher call starts the service afresh.
+struct ServiceProcessEnded {};
+void end_service_process_at_ms(std::uint64_t atMs);
+
 // --- processes ---
 
 struct ProcessLaunch {
@@ -111,6 +120,11 @@ struct ChildWindow {
   std::uint64_t filePollMs = 1000;
 };
 void set_child_window(const ChildWindow& window);
+
+// Every create_kill_on_close_job fails.
+void set_job_creation_fails(bool fails);
+// Children started and not yet ended.
+int children_running();
 
 // How a created child ended, found by the process handle create_process gave
 // (open or closed since): when (kNever while it runs, or for a handle that

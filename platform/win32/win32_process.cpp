@@ -1,5 +1,5 @@
 // Processes on Win32: the caller's startup information, starting a program,
-// waiting for its end and ending it.
+// waiting for its end and ending it; kill-on-close jobs.
 #include <windows.h>
 
 #include <cstring>
@@ -44,6 +44,23 @@ std::uint32_t wait_for_process(Handle process, std::uint32_t timeoutMs) {
 
 bool terminate_process(Handle process, std::uint32_t exitCode) {
   return TerminateProcess(reinterpret_cast<HANDLE>(process), exitCode) != 0;
+}
+
+Handle create_kill_on_close_job() {
+  const HANDLE job = CreateJobObjectA(nullptr, nullptr);
+  if (job == nullptr) return kNullHandle;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    CloseHandle(job);
+    return kNullHandle;
+  }
+  return reinterpret_cast<Handle>(job);
+}
+
+bool assign_process_to_job(Handle job, Handle process) {
+  return AssignProcessToJobObject(reinterpret_cast<HANDLE>(job),
+                                  reinterpret_cast<HANDLE>(process)) != 0;
 }
 
 }  // namespace platform
