@@ -64,7 +64,7 @@ bool BuildCommandLine(const char* directory, char (&commandLine)[kCommandLineSiz
 // as Windows then closes its handles: no Tockwise outlives its service, and
 // the recovery's restart finds the port and the log free. Where no job can
 // be had, the child runs unheld as before. It is put in the job right after
-// its creation; in that moment it has done nothing that needs the job yet.
+// its creation: only a service that died in that moment would leave it.
 platform::Handle HoldInJob(platform::Handle process) {
   const platform::Handle job = platform::create_kill_on_close_job();
   if (job == platform::kNullHandle) return platform::kNullHandle;
