@@ -181,8 +181,11 @@ check "the relative LogPath is taken from the install folder, not from System32"
 # left running would hold the port and go on writing the log that the new one
 # starts afresh.
 start_service "died"
+# shellcheck disable=SC2034  # read by the wait_for below
 old_child=$(children)
-kill -KILL $(pids_of "$win_dir\\SvcTockwise.exe")
+service_pid=$(pids_of "$win_dir\\SvcTockwise.exe")
+check "died: one service process to kill" test "$(wc -w <<<"$service_pid")" -eq 1
+kill -KILL "$service_pid"
 died_ms=$(now_ms)
 check "died: the service process is gone" wait_for service_process_ended 5
 check "died: its Tockwise.exe has ended with it" wait_for '[[ $(child_count) -eq 0 ]]' 5
@@ -192,6 +195,7 @@ echo "  died: Tockwise.exe gone $(($(now_ms) - died_ms)) ms after the service pr
 # says the service is already running.
 check "died: net start succeeds again" \
   wait_for 'wine_run net start SvcTockwise >/dev/null 2>&1' 15
+echo "  died: net start succeeded $(($(now_ms) - died_ms)) ms after the kill"
 check "died: exactly one Tockwise.exe, a new one" \
   wait_for '[[ $(child_count) -eq 1 && $(children) != "$old_child" ]]' 5
 check "died: the new Tockwise.exe starts the log afresh and sets the clock" \
