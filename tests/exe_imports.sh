@@ -51,7 +51,7 @@ present() {
 service_manager=(StartServiceCtrlDispatcherA RegisterServiceCtrlHandlerA SetServiceStatus)
 service_queries=(OpenSCManagerA OpenServiceA QueryServiceStatus)
 window=(FindWindowA)
-process=(CreateProcessA)
+process=(CreateProcessA CreateJobObjectA AssignProcessToJobObject)
 serial=(GetCommState SetCommState SetCommTimeouts ClearCommError)
 console_input=(ReadConsoleInputA GetNumberOfConsoleInputEvents SetConsoleMode SetConsoleTitleA)
 port_list=(RegEnumValueA)
@@ -62,7 +62,7 @@ present Tockwise.exe "${serial[@]}" ReadConsoleInputA SetSystemTime "${file_upke
 absent Tockwise.exe "${service_manager[@]}" "${service_queries[@]}" "${window[@]}" "${process[@]}" \
   "${port_list[@]}" "${token[@]}"
 
-present SvcTockwise.exe "${service_manager[@]}" FindWindowA CreateProcessA
+present SvcTockwise.exe "${service_manager[@]}" "${window[@]}" "${process[@]}"
 absent SvcTockwise.exe "${serial[@]}" "${console_input[@]}" "${service_queries[@]}" \
   "${port_list[@]}" "${token[@]}" SetSystemTime "${file_upkeep[@]}"
 

@@ -10,7 +10,7 @@
 
 namespace sim::internal {
 
-enum class HandleKind { kFile, kDevice, kConsole, kRegistry, kService, kOther };
+enum class HandleKind { kFile, kDevice, kConsole, kRegistry, kService, kJob, kOther };
 
 struct HandleCloser {
   HandleKind kind;
@@ -22,6 +22,8 @@ struct HandleCloser {
 platform::Handle new_handle(HandleKind kind, int object);
 bool find_handle(platform::Handle handle, HandleKind kind, int& object);
 void register_closer(HandleKind kind, bool (*close)(int object));
+// Closes every open handle, as Windows does for a process that has ended.
+void close_all_handles();
 
 // Devices (COM ports) opened through create_file.
 using DeviceOpen = platform::Handle (*)(const char* path, std::uint32_t access,
