@@ -8,6 +8,7 @@
 #include "clocksync/event_log.h"
 #include "clocksync/receiver_settings.h"
 #include "clocksync/state.h"
+#include "clocksync/sync_interval.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/registry.h"
@@ -78,7 +79,7 @@ bool LoadConfiguration() {
   WriteLogLine("Program startup");
   programState.portIndex = PortIndexOf(ReadNumber("GPSComPort", "1", configPath));
   programState.baudRate = ReadNumber("GPSBaudRate", "4800", configPath);
-  programState.syncIntervalMinutes = ReadNumber("GPSTSyncInterval", "60", configPath);
+  programState.syncIntervalMinutes = ReadSyncInterval(configPath);
   LoadReceiverSettings(configPath);
   return true;
 }

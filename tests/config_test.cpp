@@ -36,7 +36,7 @@ class ConfigTest : public testing::Test {
   }
 };
 
-TEST_F(ConfigTest, ReadsTheNumbersAsAtoiDoesWithoutRangeChecks) {
+TEST_F(ConfigTest, ReadsTheNumbersAsAtoiDoes) {
   struct Row {
     const char* name;
     const char* ini;  // lines of the section [Tockwise]; nullptr: no file
@@ -57,7 +57,7 @@ TEST_F(ConfigTest, ReadsTheNumbersAsAtoiDoesWithoutRangeChecks) {
       {"baud rate followed by a word", "GPSBaudRate=9600 bd\r\n", 0, 9600, 60},
       {"baud rate at the top of the range", "GPSBaudRate=2147483647\r\n", 0, 2147483647, 60},
       {"interval 0", "GPSTSyncInterval=0\r\n", 0, 4800, 0},
-      {"negative interval", "GPSTSyncInterval=-5\r\n", 0, 4800, -5},
+      {"negative interval: the default", "GPSTSyncInterval=-5\r\n", 0, 4800, 60},
       {"interval with a fraction", "GPSTSyncInterval=1.5\r\n", 0, 4800, 1},
       {"all three", "GPSTSyncInterval=15\r\nGPSBaudRate=38400\r\nGPSComPort=4\r\n", 3, 38400, 15},
       {"among the receiver keys, one of them bad",
@@ -74,6 +74,39 @@ TEST_F(ConfigTest, ReadsTheNumbersAsAtoiDoesWithoutRangeChecks) {
     EXPECT_EQ(programState.portIndex, row.portIndex);
     EXPECT_EQ(programState.baudRate, row.baudRate);
     EXPECT_EQ(programState.syncIntervalMinutes, row.interval);
+  }
+}
+
+// The interval is counted in milliseconds in 32 bits: a value that would
+// wrap there (-1 waiting 49.7 days, 71583 and more shortening it) is refused
+// with the settings warning, and the default holds.
+TEST_F(ConfigTest, RefusesAnIntervalThatWouldWrap) {
+  struct Row {
+    const char* value;
+    int interval;
+    bool warned;
+  } rows[] = {
+      {"0", 0, false},
+      {"71582", 71582, false},
+      {"71582 minutes", 71582, false},
+      {"71583", 60, true},
+      {"-1", 60, true},
+      {"4294967295", 60, true},
+      {"99999999999999999999", 60, true},
+      {"-0", 0, false},
+      {"x", 0, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    sim::reset();
+    test::ResetProgramState();
+    UseInstallDirectory(kInstall);
+    WriteIni(std::string("GPSTSyncInterval=") + row.value + "\r\n");
+    ASSERT_TRUE(LoadConfiguration());
+    EXPECT_EQ(programState.syncIntervalMinutes, row.interval);
+    const std::string warning = std::string("Tockwise.ini: GPSTSyncInterval \"") + row.value +
+                                "\" is not a whole number of minutes from 0 to 71582; using 60\n";
+    EXPECT_EQ(sim::stdout_text(), row.warned ? warning : "");
   }
 }
 
