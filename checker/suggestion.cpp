@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "checker/print.h"
+#include "clocksync/advised_fix.h"
 #include "clocksync/receiver_settings.h"
 
 namespace {
@@ -46,11 +47,12 @@ void JoinTalkers(const Tally& tally, unsigned mask, char* text, std::size_t size
   }
 }
 
-// The setting fix qualities (1 to 5) the talkers sent, rising.
+// The fix qualities the talkers sent that may be advised, rising.
 void JoinFixes(const Tally& tally, unsigned mask, char* text, std::size_t size) {
   text[0] = '\0';
-  for (char quality = '1'; quality <= '5'; ++quality) {
+  for (char quality = '0'; quality <= '9'; ++quality) {
     const char wanted[2] = {quality, '\0'};
+    if (!FixQualityAdvisable(wanted)) continue;
     bool seen = false;
     for (int i = 0; i < tally.ggaTalkerCount && !seen; ++i) {
       if (!((mask >> i) & 1u)) continue;

@@ -48,7 +48,3 @@ void TallyLine(Tally& tally, const char* text, const platform::SystemTime& arriv
 // day that puts the two nearest; false when the time field is no hhmmss[.f].
 bool GgaDelayMs(const char* timeField, const platform::SystemTime& arrival, std::int32_t& ms,
                 bool& fraction);
-
-// A fix quality GPSFixQualities should list: 1 GPS, 2 differential, 3 PPS,
-// 4 and 5 RTK. Not 0 (no fix), 6 (estimated) or higher.
-bool IsSettingFix(const char* fix);

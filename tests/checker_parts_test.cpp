@@ -1,11 +1,13 @@
-// The pieces of TockwiseCheck: its command line, the line collector and the
-// delay of a GGA's line feed after the top of its second.
+// The pieces of TockwiseCheck: its command line, the line collector, the
+// delay of a GGA's line feed after the top of its second and the statistics
+// over those delays.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "checker/check_options.h"
+#include "checker/delay_stats.h"
 #include "checker/line_collector.h"
 #include "checker/run_check.h"
 #include "checker/tally.h"
@@ -127,6 +129,51 @@ TEST(CheckerGgaDelay, LineFeedAfterTheTopOfTheSecond) {
     if (!row.valid) continue;
     EXPECT_EQ(ms, row.ms);
     EXPECT_EQ(fraction, row.fraction);
+  }
+}
+
+struct StatsRow {
+  const char* name;
+  std::vector<GgaDelay> delays;  // talker row and delay, in arrival order
+  unsigned talkerMask;
+  DelayStats expected;
+};
+
+// Small tables, unsorted, so that a median, minimum or maximum taken from the
+// wrong place or over part of the samples shows.
+const StatsRow kStats[] = {
+    {"none", {}, ~0u, {0, 0, 0, 0}},
+    {"one", {{0, 450}}, ~0u, {1, 450, 450, 450}},
+    {"two: the mean of both", {{0, 301}, {0, 100}}, ~0u, {2, 200, 100, 301}},
+    {"odd count: the middle one", {{0, 900}, {0, 100}, {0, 300}}, ~0u, {3, 300, 100, 900}},
+    {"even count: the mean of the middle two",
+     {{0, 400}, {0, 100}, {0, 700}, {0, 200}},
+     ~0u,
+     {4, 300, 100, 700}},
+    {"extremes first and last as they came",
+     {{0, -50}, {0, 20}, {0, 10}, {0, 990}},
+     ~0u,
+     {4, 15, -50, 990}},
+    {"negative even count", {{0, -101}, {0, -300}}, ~0u, {2, -200, -300, -101}},
+    {"one talker of two",
+     {{0, 500}, {1, 100}, {0, 700}, {1, 900}, {0, 600}},
+     1u << 1,
+     {2, 500, 100, 900}},
+    {"a talker that sent nothing", {{0, 500}}, 1u << 1, {0, 0, 0, 0}},
+};
+
+Tally statsTally;  // large: not on the stack
+
+TEST(CheckerDelayStats, MedianMinimumAndMaximumOverEverySample) {
+  for (const StatsRow& row : kStats) {
+    SCOPED_TRACE(row.name);
+    ResetTally(statsTally);
+    for (const GgaDelay& delay : row.delays) statsTally.delays[statsTally.delayCount++] = delay;
+    const DelayStats stats = StatsOf(statsTally, row.talkerMask);
+    EXPECT_EQ(stats.count, row.expected.count);
+    EXPECT_EQ(stats.median, row.expected.median);
+    EXPECT_EQ(stats.min, row.expected.min);
+    EXPECT_EQ(stats.max, row.expected.max);
   }
 }
 
