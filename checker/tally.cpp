@@ -75,6 +75,7 @@ void TallyGga(Tally& tally, const char* text, const char* address,
 
 void ResetTally(Tally& tally) {
   tally.bytes = 0;
+  tally.failedReads = 0;
   tally.lines = 0;
   tally.sentences = 0;
   tally.addressCount = 0;

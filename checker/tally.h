@@ -28,6 +28,10 @@ struct GgaDelay {
 
 struct Tally {
   std::uint64_t bytes;
+  // Reads that failed: at a wrong speed a driver with abort-on-error fails
+  // the read on a framing error and drops what it read, so this is a sign of
+  // bytes on the line too.
+  int failedReads;
   int lines;      // complete lines, "$" to line feed
   int sentences;  // of them with a right checksum
   int addressCount;

@@ -44,6 +44,7 @@ struct Receiver {
   bool extras = false;          // RMC and GSA after the GGA
   int laterTalkersOffsetS = 0;  // the time of the GGAs after the first this far off
   std::string oddFix = "";      // the fix quality of every other second, when given
+  bool abortOnError = false;    // its driver fails a read on a line error until cleared
 };
 
 std::string EpochLines(const Receiver& r, int second) {
@@ -68,6 +69,11 @@ std::string EpochLines(const Receiver& r, int second) {
 void AddReceiver(const Receiver& r) {
   sim::add_serial_port(r.port);
   sim::set_sender_baud(r.port, r.baud);
+  if (r.abortOnError) {
+    platform::CommState state = sim::serial_port(r.port).state;
+    state.fAbortOnError = true;
+    sim::set_driver_comm_state(r.port, state);
+  }
   const std::uint64_t byteUs = sim::byte_time_us(r.baud);
   for (int second = 0; second < kFeedSeconds; ++second) {
     const std::string lines = EpochLines(r, second);
@@ -198,6 +204,10 @@ const PortSetup kSetups[] = {
      {{1, 9600, "GP", "6", 300}}, {}, {}, {}, true, kStopped, {},
      {"GPGGA: 10, fix quality 6", "no GGA with a fix (quality 1 to 5)", "No usable receiver found."},
      {"median", "GPSComPort", "GPSFixQualities"}, 1},
+    {"a 38400 receiver whose driver aborts reads on line errors: found, not silent", {},
+     {{3, 38400, "GP", "1", 300, 0, false, 0, "", true}}, {}, {}, {}, true, kStopped, {},
+     {"COM3: NMEA at 38400 bd", "  GPSBaudRate=38400\n"},
+     {"sends nothing"}, 0},
     {"two receivers", {}, {{2, 4800, "GP", "1", 300}, {8, 38400, "GN", "2", 800}}, {}, {}, {},
      true, kStopped, {},
      {"the receiver on COM2:\n  GPSComPort=2\n  GPSBaudRate=4800\n  GPSTimeOffsetMs=300\n",
