@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "clocksync/duplicate_keys.h"
 #include "clocksync/event_log.h"
 #include "clocksync/receiver_settings.h"
 #include "clocksync/state.h"
@@ -77,6 +78,7 @@ bool LoadConfiguration() {
   platform::delete_file(programState.flagPath);  // a stop request left from before
   platform::delete_file(programState.logPath);   // every run starts a new log
   WriteLogLine("Program startup");
+  WarnDuplicateKeys(configPath);
   programState.portIndex = PortIndexOf(ReadNumber("GPSComPort", "1", configPath));
   programState.baudRate = ReadNumber("GPSBaudRate", "4800", configPath);
   programState.syncIntervalMinutes = ReadSyncInterval(configPath);

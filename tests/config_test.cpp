@@ -110,6 +110,42 @@ TEST_F(ConfigTest, RefusesAnIntervalThatWouldWrap) {
   }
 }
 
+// Only the first of two equal keys counts, so a line pasted at the end of the
+// file changes nothing: each key given more than once is named at start.
+TEST_F(ConfigTest, NamesAKeyGivenTwice) {
+  struct Row {
+    const char* name;
+    const char* ini;  // lines after [Tockwise]
+    const char* printed;
+  } rows[] = {
+      {"every key once",
+       "LogPath=\r\nGPSComPort=1\r\nGPSBaudRate=4800\r\nGPSTSyncInterval=60\r\n"
+       "GPSTalkers=GP\r\nGPSFixQualities=1\r\nGPSTimeOffsetMs=1000\r\n",
+       ""},
+      {"the port twice", "GPSComPort=1\r\nGPSBaudRate=9600\r\nGPSComPort=4\r\n",
+       "Tockwise.ini: GPSComPort is given twice; the first, COM1, counts\n"},
+      {"another case and blanks", "GPSTalkers=GP\r\n  gpstalkers = GN\r\n",
+       "Tockwise.ini: GPSTalkers is given twice; the first, GP, counts\n"},
+      {"three times", "GPSTimeOffsetMs=250\r\nGPSTimeOffsetMs=300\r\nGPSTimeOffsetMs=350\r\n",
+       "Tockwise.ini: GPSTimeOffsetMs is given 3 times; the first, 250, counts\n"},
+      {"two keys, in the order they first come",
+       "GPSFixQualities=1\r\nLogPath=\r\nGPSFixQualities=1,2\r\nLogPath=D:\\logs\r\n",
+       "Tockwise.ini: GPSFixQualities is given twice; the first, 1, counts\n"
+       "Tockwise.ini: LogPath is given twice; the first, (empty), counts\n"},
+      {"a commented-out copy", "GPSBaudRate=9600\r\n;GPSBaudRate=4800\r\n", ""},
+      {"the same key in another section", "GPSComPort=3\r\n[Other]\r\nGPSComPort=5\r\n", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    sim::reset();
+    test::ResetProgramState();
+    UseInstallDirectory(kInstall);
+    WriteIni(row.ini);
+    ASSERT_TRUE(LoadConfiguration());
+    EXPECT_EQ(sim::stdout_text(), row.printed);
+  }
+}
+
 TEST_F(ConfigTest, PutsOneSeparatorBetweenDirectoryAndName) {
   struct Row {
     const char* name;
