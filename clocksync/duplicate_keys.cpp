@@ -69,11 +69,17 @@ int CountKeys() {
   return used;
 }
 
-// The value that counts, as Tockwise reads it; the port as its COM name.
-void ShownValue(const char* key, const char* configPath, char (&shown)[kShownMax + 8]) {
+// The value that counts, as Tockwise reads it; the port as its COM name. A
+// first line without "=" gives the key's default, whatever that is: asked
+// with two different defaults, the reader then gives each back.
+void ShownValue(const char* key, const char* configPath, char (&shown)[kShownMax + 24]) {
   char value[2048];
+  char other[2];
   platform::get_profile_string(kSection, key, "", value, sizeof value, configPath);
-  if (SameName(key, "GPSComPort")) {
+  platform::get_profile_string(kSection, key, "-", other, sizeof other, configPath);
+  if (value[0] == '\0' && other[0] == '-') {
+    std::snprintf(shown, sizeof shown, "(no value: the default)");
+  } else if (SameName(key, "GPSComPort")) {
     std::snprintf(shown, sizeof shown, "COM%d", std::atoi(value));
   } else if (value[0] == '\0') {
     std::snprintf(shown, sizeof shown, "(empty)");
@@ -92,7 +98,7 @@ void WarnDuplicateKeys(const char* configPath) {
     if (keys[i].count < 2) continue;
     char times[16] = "twice";
     if (keys[i].count > 2) std::snprintf(times, sizeof times, "%d times", keys[i].count);
-    char shown[kShownMax + 8];
+    char shown[kShownMax + 24];
     ShownValue(keys[i].name, configPath, shown);
     char line[200];
     std::snprintf(line, sizeof line, "Tockwise.ini: %s is given %s; the first, %s, counts\n",

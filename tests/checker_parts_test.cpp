@@ -22,10 +22,15 @@ struct ArgumentsRow {
   const char* printed;  // the start of what is printed
 };
 
+const std::string kLongPath = "C:\\" + std::string(509, 'x');  // 512 characters: one too many
+
 // No ports in the simulation: a run that gets past its arguments ends with 1.
 const ArgumentsRow kArguments[] = {
     {"no arguments", {}, 1, "TockwiseCheck: the system lists no COM ports"},
-    {"--help", {"--help"}, 0, "Usage: TockwiseCheck.exe [--port N] [--baud B] [--seconds S]\n"},
+    {"--help",
+     {"--help"},
+     0,
+     "Usage: TockwiseCheck.exe [--port N] [--baud B] [--seconds S] [--ini PATH]\n"},
     {"-h after others", {"--port", "3", "-h"}, 0, "Usage:"},
     {"/?", {"/?"}, 0, "Usage:"},
     {"all three",
@@ -43,6 +48,20 @@ const ArgumentsRow kArguments[] = {
     {"baud too high", {"--baud", "4000001"}, 2, "TockwiseCheck: no line speed"},
     {"seconds 0", {"--seconds", "0"}, 2, "TockwiseCheck: no number of seconds (1 to 3600)"},
     {"seconds 3601", {"--seconds", "3601"}, 2, "TockwiseCheck: no number of seconds"},
+    {"--ini and --write",
+     {"--ini", "D:\\Tockwise.ini", "--write"},
+     1,
+     "TockwiseCheck: the system lists no COM ports"},
+    {"nothing after --ini", {"--write", "--ini"}, 2, "TockwiseCheck: a path must follow \"--ini\""},
+    {"an empty --ini path",
+     {"--ini", ""},
+     2,
+     "TockwiseCheck: no path of 1 to 511 characters: \"\""},
+    {"an --ini path too long",
+     {"--ini", kLongPath.c_str()},
+     2,
+     "TockwiseCheck: no path of 1 to 511"},
+    {"--write with a value", {"--write", "yes"}, 2, "TockwiseCheck: unknown argument \"yes\""},
 };
 
 TEST(CheckerArguments, ExitCodeAndFirstLine) {

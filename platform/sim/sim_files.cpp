@@ -186,6 +186,15 @@ void register_device(DeviceOpen open, DeviceRead read) {
 }  // namespace sim::internal
 
 namespace platform {
+namespace {
+
+// A file that cannot be opened, with the error Windows gives for it.
+Handle refused(long error) {
+  sim::internal::set_last_error(static_cast<std::uint32_t>(error));
+  return kInvalidHandle;
+}
+
+}  // namespace
 
 Handle create_file(const char* path, std::uint32_t access, std::uint32_t shareMode,
                    std::uint32_t disposition, std::uint32_t /*flagsAndAttributes*/) {
@@ -193,17 +202,18 @@ Handle create_file(const char* path, std::uint32_t access, std::uint32_t shareMo
     return fs().deviceOpen ? fs().deviceOpen(path, access, shareMode, disposition) : kInvalidHandle;
   }
   const std::string key = normalize(path);
-  if (!directory_exists(parent_of(key)) || fs().directories.count(key)) return kInvalidHandle;
+  if (!directory_exists(parent_of(key))) return refused(kErrorPathNotFound);
+  if (fs().directories.count(key)) return refused(kErrorAccessDenied);
   auto existing = fs().files.find(key);
   const bool exists = existing != fs().files.end();
-  if (!exists && disposition == kOpenExisting) return kInvalidHandle;
+  if (!exists && disposition == kOpenExisting) return refused(kErrorFileNotFound);
   if (exists && existing->second.readOnly &&
       ((access & kGenericWrite) || disposition == kCreateAlways)) {
-    return kInvalidHandle;
+    return refused(kErrorAccessDenied);
   }
   for (const auto& entry : fs().open) {
     if (entry.second.path == key && !sharing_allows(entry.second, access, shareMode)) {
-      return kInvalidHandle;
+      return refused(kErrorSharingViolation);
     }
   }
   FileObject& file = fs().files[key];

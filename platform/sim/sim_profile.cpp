@@ -13,8 +13,6 @@
 
 #include "platform/files.h"
 #include "platform/settings_file.h"
-#include "platform/sim/sim.h"
-#include "platform/sim/sim_internal.h"
 
 namespace {
 
@@ -217,11 +215,7 @@ bool write_profile_string(const char* section, const char* key, const char* valu
   const std::string full = full_path(path);
   const Handle file =
       create_file(full.c_str(), kGenericWrite, 0, kCreateAlways, kFileAttributeNormal);
-  if (file == kInvalidHandle) {
-    sim::internal::set_last_error(static_cast<std::uint32_t>(
-        sim::file_exists(full) ? kErrorAccessDenied : kErrorPathNotFound));
-    return false;
-  }
+  if (file == kInvalidHandle) return false;  // the error is create_file's
   std::uint32_t written = 0;
   const bool ok =
       write_file(file, changed.data(), static_cast<std::uint32_t>(changed.size()), written);

@@ -49,8 +49,7 @@ bool copy_file(const char* from, const char* to) {
   if (!sim::file_exists(from)) return fail(kErrorFileNotFound);
   const std::string bytes = sim::read_whole_file(from);
   const Handle file = create_file(to, kGenericWrite, 0, kCreateAlways, kFileAttributeNormal);
-  if (file == kInvalidHandle)
-    return fail(sim::file_exists(to) ? kErrorAccessDenied : kErrorPathNotFound);
+  if (file == kInvalidHandle) return false;  // the error is create_file's
   std::uint32_t written = 0;
   const bool ok = write_file(file, bytes.data(), static_cast<std::uint32_t>(bytes.size()), written);
   close_handle(file);
