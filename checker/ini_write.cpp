@@ -35,9 +35,10 @@ int KeysToWrite(const Suggestion& s, Key (&keys)[kKeySlots]) {
 }
 
 bool Refuse(const char* path, std::uint32_t error) {
-  Print("\nTockwiseCheck may not change %s (error %u): nothing was written.\n", path,
+  Print("\nTockwiseCheck cannot change %s (error %u): nothing was written.\n", path,
         static_cast<unsigned>(error));
-  Print("Run it from a console started as administrator, or put the lines above into the\n");
+  Print("Run it from a console started as administrator (error 5: no right to write),\n");
+  Print("close a program that holds the file (error 32), or put the lines above into the\n");
   Print("file by hand, replacing the keys there (of two equal keys only the first counts).\n");
   return false;
 }

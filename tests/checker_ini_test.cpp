@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "checker/run_check.h"
+#include "platform/files.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_serial.h"
 #include "platform/sim/sim_time_rights.h"
@@ -52,12 +53,14 @@ struct Outcome {
 // TockwiseCheck.exe in C:\Tockwise, with a Tockwise.ini of this text there
 // (none for nullptr) and a GN receiver on COM4.
 Outcome Check(const char* ini, std::vector<const char*> arguments, bool secondReceiver = false,
-              const char* program = kProgram, bool readOnly = false) {
+              const char* program = kProgram, bool readOnly = false, bool held = false) {
   sim::reset();
   sim::make_directory("C:\\Tockwise");
   sim::set_program_path(program);
   if (ini != nullptr) sim::write_whole_file(kIni, ini);
   if (ini != nullptr && readOnly) sim::set_read_only(kIni, true);
+  const platform::Handle holder =
+      held ? sim::open_as_other_process(kIni, platform::kGenericRead, 0) : platform::kInvalidHandle;
   AddReceiver(4, "GN");
   if (secondReceiver) AddReceiver(6, "GP");
   sim::set_set_time_privilege(true);
@@ -65,6 +68,7 @@ Outcome Check(const char* ini, std::vector<const char*> arguments, bool secondRe
                           const_cast<char*>("3")};
   for (const char* argument : arguments) argv.push_back(const_cast<char*>(argument));
   const int code = RunCheck(static_cast<int>(argv.size()), argv.data());
+  if (held) platform::close_handle(holder);
   return Outcome{code, sim::stdout_text()};
 }
 
@@ -159,6 +163,7 @@ struct WriteRow {
   int exitCode;
   std::vector<const char*> printed;
   const char* written;  // the file afterwards; nullptr: as it was
+  bool held = false;    // another program holds the file open, sharing nothing
 };
 
 constexpr char kMine[] =
@@ -183,9 +188,13 @@ const WriteRow kWrites[] = {
     {"nothing to change: the file left alone", kRight, false, false, 0,
      {"\nNothing to write: C:\\Tockwise\\Tockwise.ini already holds these settings.\n"}, nullptr},
     {"no right to write: a clear refusal, nothing changed", kMine, true, false, 3,
-     {"\nTockwiseCheck may not change C:\\Tockwise\\Tockwise.ini (error 5): nothing was "
-      "written.\nRun it from a console started as administrator, or put the lines above"},
+     {"\nTockwiseCheck cannot change C:\\Tockwise\\Tockwise.ini (error 5): nothing was "
+      "written.\nRun it from a console started as administrator (error 5: no right to write),"},
      nullptr},
+    {"held open by another program: refused, nothing changed", kMine, false, false, 3,
+     {"\nTockwiseCheck cannot change C:\\Tockwise\\Tockwise.ini (error 32): nothing was "
+      "written.\n"},
+     nullptr, true},
     {"two receivers: the one to use is not guessed", kMine, false, true, 3,
      {"\n--write needs one receiver, and TockwiseCheck found 2: run it again with\n"
       "--port N --write"},
@@ -196,7 +205,8 @@ const WriteRow kWrites[] = {
 TEST(CheckerIni, WritesTheChangesInPlaceOrSaysWhyNot) {
   for (const WriteRow& row : kWrites) {
     SCOPED_TRACE(row.name);
-    const Outcome outcome = Check(row.ini, {"--write"}, row.secondReceiver, kProgram, row.readOnly);
+    const Outcome outcome =
+        Check(row.ini, {"--write"}, row.secondReceiver, kProgram, row.readOnly, row.held);
     EXPECT_EQ(outcome.code, row.exitCode) << outcome.printed;
     ExpectInOrder(outcome.printed, row.printed);
     const bool changed = row.written != nullptr && (row.ini == nullptr || row.written != row.ini);

@@ -56,16 +56,18 @@ serial=(GetCommState SetCommState SetCommTimeouts ClearCommError)
 console_input=(ReadConsoleInputA GetNumberOfConsoleInputEvents SetConsoleMode SetConsoleTitleA)
 port_list=(RegEnumValueA)
 token=(OpenProcessToken GetTokenInformation LookupPrivilegeValueA)
+settings_writing=(WritePrivateProfileStringA CopyFileA)
 
-present Tockwise.exe "${serial[@]}" ReadConsoleInputA SetSystemTime
+present Tockwise.exe "${serial[@]}" ReadConsoleInputA SetSystemTime GetPrivateProfileSectionA
 absent Tockwise.exe "${service_manager[@]}" "${service_queries[@]}" "${window[@]}" "${process[@]}" \
-  "${port_list[@]}" "${token[@]}"
+  "${port_list[@]}" "${token[@]}" "${settings_writing[@]}"
 
 present SvcTockwise.exe "${service_manager[@]}" FindWindowA CreateProcessA
 absent SvcTockwise.exe "${serial[@]}" "${console_input[@]}" "${service_queries[@]}" \
-  "${port_list[@]}" "${token[@]}" SetSystemTime
+  "${port_list[@]}" "${token[@]}" "${settings_writing[@]}" SetSystemTime
 
-present TockwiseCheck.exe "${serial[@]}" "${service_queries[@]}" "${port_list[@]}" "${token[@]}"
+present TockwiseCheck.exe "${serial[@]}" "${service_queries[@]}" "${port_list[@]}" "${token[@]}" \
+  "${settings_writing[@]}" GetModuleFileNameA
 absent TockwiseCheck.exe "${service_manager[@]}" "${window[@]}" "${process[@]}" RegGetValueA \
   SetSystemTime
 
