@@ -23,6 +23,20 @@ bool BesideProgram(char (&path)[kIniPathSize]) {
   return length > 0 && static_cast<std::size_t>(length) < sizeof path;
 }
 
+// The profile reader looks for a bare file name in the Windows folder, not
+// the current one: a relative path is made whole from the current folder,
+// which is what a user typing --ini Tockwise.ini means.
+bool WholePath(const char* given, char (&path)[kIniPathSize]) {
+  const bool whole = given[0] == '\\' || given[0] == '/' || (given[0] != '\0' && given[1] == ':');
+  if (whole) return std::snprintf(path, sizeof path, "%s", given) < static_cast<int>(sizeof path);
+  char folder[kIniPathSize];
+  const std::uint32_t length = platform::get_current_directory(sizeof folder, folder);
+  if (length == 0 || length >= sizeof folder) return false;
+  const char* separator = folder[length - 1] == '\\' ? "" : "\\";
+  const int written = std::snprintf(path, sizeof path, "%s%s%s", folder, separator, given);
+  return written > 0 && written < static_cast<int>(sizeof path);
+}
+
 bool FileExists(const char* path) {
   const platform::Handle file = platform::create_file(
       path, platform::kGenericRead, platform::kFileShareRead | platform::kFileShareWrite,
@@ -42,11 +56,9 @@ void ReadIniSettings(const CheckOptions& options, IniSettings& ini) {
   ini = IniSettings{};
   ini.port = 1;
   ini.baud = 4800;
-  if (options.ini != nullptr) {
-    std::snprintf(ini.path, sizeof ini.path, "%s", options.ini);
-  } else if (!BesideProgram(ini.path)) {
-    ini.path[0] = '\0';
-  }
+  const bool named =
+      options.ini != nullptr ? WholePath(options.ini, ini.path) : BesideProgram(ini.path);
+  if (!named) ini.path[0] = '\0';
   ini.exists = ini.path[0] != '\0' && FileExists(ini.path);
   if (!ini.exists) return;
   char work[2048];

@@ -57,6 +57,7 @@ Outcome Check(const char* ini, std::vector<const char*> arguments, bool secondRe
   sim::reset();
   sim::make_directory("C:\\Tockwise");
   sim::set_program_path(program);
+  sim::set_current_directory("C:\\Tockwise");
   if (ini != nullptr) sim::write_whole_file(kIni, ini);
   if (ini != nullptr && readOnly) sim::set_read_only(kIni, true);
   const platform::Handle holder =
@@ -134,6 +135,10 @@ const CompareRow kCompare[] = {
      {"For Tockwise.ini, section [Tockwise], the receiver on COM4:\n  GPSComPort=4\n"}, {},
      kElsewhere},
     {"run from elsewhere, --ini names the file", kSample, {"--ini", kIni},
+     {"To change in C:\\Tockwise\\Tockwise.ini, section [Tockwise], for the receiver on "
+      "COM4:\n  GPSComPort=4\n"}, {}, kElsewhere},
+    {"--ini names a file in the current folder, not the Windows one", kSample,
+     {"--ini", "Tockwise.ini"},
      {"To change in C:\\Tockwise\\Tockwise.ini, section [Tockwise], for the receiver on "
       "COM4:\n  GPSComPort=4\n"}, {}, kElsewhere},
     {"--ini names a file not there: the defaults", kSample, {"--ini", "C:\\Tockwise\\Other.ini"},
