@@ -15,8 +15,8 @@ namespace {
 // Long enough for two sentences of a receiver that sends one a second.
 constexpr std::uint32_t kSearchMs = 3000;
 constexpr int kSentencesFound = 2;
-// Bytes arrive at any speed, garbled or not: a port silent at two speeds
-// sends nothing.
+// Bytes arrive at any speed, garbled or not (or, on a driver with
+// abort-on-error, fail the read): a port silent at two speeds sends nothing.
 constexpr int kSilentAfterSpeeds = 2;
 constexpr std::uint32_t kChunk = 256;
 constexpr std::uint32_t kDrainLimitMs = 1000;
@@ -52,7 +52,10 @@ std::uint32_t Listen(platform::Handle port, std::uint32_t ms, int enough, Tally&
   const std::uint32_t start = platform::tick_count();
   while (platform::tick_count() - start <= ms) {
     std::uint32_t got = 0;
-    if (!ReadChunk(port, buffer, got)) break;
+    if (!ReadChunk(port, buffer, got)) {
+      ++tally.failedReads;
+      break;
+    }
     platform::SystemTime now{};
     platform::get_system_time(now);
     const std::uint32_t tick = platform::tick_count();
@@ -100,7 +103,7 @@ PortVerdict SearchSpeed(platform::Handle port, const CheckOptions& options, Port
     Drain(port);
     ResetTally(tally);
     Listen(port, kSearchMs, kSentencesFound, tally);
-    anyBytes = anyBytes || tally.bytes > 0;
+    anyBytes = anyBytes || tally.bytes > 0 || tally.failedReads > 0;
     if (tally.sentences >= kSentencesFound) {
       result.baud = speeds[i];
       return PortVerdict::kNmea;

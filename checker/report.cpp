@@ -139,9 +139,10 @@ void PrintTimeRights() {
     Print("Tockwise run like this can set the clock.\n");
   } else {
     Print("\nSetting the clock: this account does not hold the right to change the system\n");
-    Print("time, so Tockwise run like this cannot set the clock (every setting fails\n");
-    Print("without a message). Run it from a console started as administrator, or as the\n");
-    Print("service SvcTockwise (install.cmd).\n");
+    Print("time, so Tockwise run like this cannot set the clock (every setting fails,\n");
+    Print("and Tockwise says \"Windows refuses to set the clock (error 1314)\"). Run it\n");
+    Print("from a console started as administrator, or as the service SvcTockwise\n");
+    Print("(install.cmd).\n");
   }
   switch (platform::time_service_state()) {
     case platform::TimeServiceState::kRunning:

@@ -36,10 +36,6 @@ bool ParseFixQualities(const char* text, ReceiverSettings& settings);
 // "-250" or "+1000": a whole number of milliseconds from -5000 to 5000.
 bool ParseTimeOffset(const char* text, ReceiverSettings& settings);
 
-// One line on the console for a key whose value was refused ("Tockwise.ini:
-// KEY "VALUE" is not WANTED; using USED"); a long value is shown cut.
-void WarnBadValue(const char* key, const char* value, const char* wanted, const char* used);
-
 // Reads the three keys from the configuration file. A key with a bad value
 // keeps its default and gets one line on the console saying so.
 void LoadReceiverSettings(const char* configPath);

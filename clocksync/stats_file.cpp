@@ -7,6 +7,7 @@
 #include "clocksync/diagnostics.h"
 #include "clocksync/receiver_settings.h"
 #include "clocksync/setting_stats.h"
+#include "clocksync/settings_warning.h"
 #include "clocksync/state.h"
 #include "platform/error.h"
 #include "platform/file_upkeep.h"
@@ -113,7 +114,7 @@ void LoadStatisticsSetting(const char* configPath, const char* directory) {
   char value[kValueSize];
   platform::get_profile_string(kSection, "Statistics", "0", value, sizeof value, configPath);
   if (std::strcmp(value, "1") != 0 && std::strcmp(value, "0") != 0) {
-    WarnBadValue("Statistics", value, "0 or 1", "0");
+    WarnBadSetting("Statistics", value, "0 or 1", "0");
   }
   stats.on = std::strcmp(value, "1") == 0;
   if (!stats.on) return;

@@ -178,6 +178,26 @@ TEST(Diagnostics, NameEachConditionOnceWhenItHasLastedAndItsEnd) {
          "fix quality 2 from the receiver on COM1 is not accepted (GPSFixQualities=1), and no "
          "other "
          "for 60 s: to use it, add 2 to GPSFixQualities"}}},
+      {"fix quality 6 only: an estimate, never advised",
+       [] {
+         sim::add_serial_port(1);
+         SendGga(0, 100, "GP", "6");
+       },
+       100,
+       {{60.0,
+         "fix quality 6 from the receiver on COM1 is not accepted (GPSFixQualities=1), and no "
+         "other for 60 s: that is no fix to set the clock from; give its antenna a view of the "
+         "sky"}}},
+      {"fix qualities 6 and 2: only 2 advised",
+       [] {
+         sim::add_serial_port(1);
+         SendGga(0, 20, "GP", "6");
+         SendGga(20, 100, "GP", "2");
+       },
+       100,
+       {{60.0,
+         "fix quality 6,2 from the receiver on COM1 is not accepted (GPSFixQualities=1), and no "
+         "other for 60 s: to use it, add 2 to GPSFixQualities"}}},
       {"no privilege to set the clock, then granted",
        [] {
          sim::add_serial_port(1);

@@ -57,16 +57,19 @@ console_input=(ReadConsoleInputA GetNumberOfConsoleInputEvents SetConsoleMode Se
 port_list=(RegEnumValueA)
 token=(OpenProcessToken GetTokenInformation LookupPrivilegeValueA)
 file_upkeep=(MoveFileExA SetEndOfFile)
+settings_writing=(WritePrivateProfileStringA CopyFileA)
 
-present Tockwise.exe "${serial[@]}" ReadConsoleInputA SetSystemTime "${file_upkeep[@]}"
+present Tockwise.exe "${serial[@]}" ReadConsoleInputA SetSystemTime GetPrivateProfileSectionA \
+  "${file_upkeep[@]}"
 absent Tockwise.exe "${service_manager[@]}" "${service_queries[@]}" "${window[@]}" "${process[@]}" \
-  "${port_list[@]}" "${token[@]}"
+  "${port_list[@]}" "${token[@]}" "${settings_writing[@]}"
 
 present SvcTockwise.exe "${service_manager[@]}" "${window[@]}" "${process[@]}"
 absent SvcTockwise.exe "${serial[@]}" "${console_input[@]}" "${service_queries[@]}" \
-  "${port_list[@]}" "${token[@]}" SetSystemTime "${file_upkeep[@]}"
+  "${port_list[@]}" "${token[@]}" "${settings_writing[@]}" SetSystemTime "${file_upkeep[@]}"
 
-present TockwiseCheck.exe "${serial[@]}" "${service_queries[@]}" "${port_list[@]}" "${token[@]}"
+present TockwiseCheck.exe "${serial[@]}" "${service_queries[@]}" "${port_list[@]}" "${token[@]}" \
+  "${settings_writing[@]}" GetModuleFileNameA
 absent TockwiseCheck.exe "${service_manager[@]}" "${window[@]}" "${process[@]}" RegGetValueA \
   SetSystemTime "${file_upkeep[@]}"
 

@@ -74,6 +74,8 @@ platform::Handle open_as_other_process(const std::string& path, std::uint32_t ac
 // Runs fn once, the next time a handle to the file is closed.
 void on_file_closed(const std::string& path, std::function<void()> fn);
 void set_current_directory(const std::string& path);
+// What get_program_path gives (by default "C:\\sim\\program.exe").
+void set_program_path(const std::string& path);
 int open_handle_count();
 
 }  // namespace sim

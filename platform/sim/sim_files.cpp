@@ -217,7 +217,6 @@ long rename_file(const char* from, const char* to) {
 }  // namespace sim::internal
 
 namespace platform {
-
 Handle create_file(const char* path, std::uint32_t access, std::uint32_t shareMode,
                    std::uint32_t disposition, std::uint32_t /*flagsAndAttributes*/) {
   if (is_device_name(path)) {

@@ -62,6 +62,7 @@ struct Port {
   int opens = 0;
   int reads = 0;
   int queueLooks = 0;
+  bool lineError = false;  // reads abort until ClearCommError (fAbortOnError)
   std::vector<sim::LineEndDelivery> lineEnds;
 };
 
@@ -200,9 +201,13 @@ char garbled(char byte, std::uint64_t index, std::uint32_t baud) {
   return static_cast<char>(x & 0xFF);
 }
 
+bool wrong_speed(const Port& port) {
+  return port.senderBaud != 0 && port.state.BaudRate != port.senderBaud;
+}
+
 char take_byte(Port& port) {
   QueuedByte b = port.queue[port.head];
-  if (port.senderBaud != 0 && port.state.BaudRate != port.senderBaud) {
+  if (wrong_speed(port)) {
     b.byte = garbled(b.byte, b.index, port.state.BaudRate);
   }
   if (b.byte == '\n') port.lineEnds.push_back({b.index, b.arrivedUs, sim::now_us()});
@@ -258,7 +263,7 @@ bool read_device(int number, void* data, std::uint32_t length, std::uint32_t& go
   // A device pulled out fails its reads with error 22; a line error while
   // fAbortOnError is set aborts them (995) until ClearCommError.
   if (!port->present || port->readsFail) return failed(platform::kErrorBadCommand, false);
-  if (port->faults[static_cast<int>(sim::SerialFault::kRead)]) {
+  if (port->faults[static_cast<int>(sim::SerialFault::kRead)] || port->lineError) {
     return failed(platform::kErrorOperationAborted, false);
   }
   if (port->timeouts.ReadIntervalTimeout == 0 && port->timeouts.ReadTotalTimeoutConstant == 0)
@@ -268,6 +273,13 @@ bool read_device(int number, void* data, std::uint32_t length, std::uint32_t& go
   while (true) {
     take_arrivals(*port);
     while (got < length && port->queued > 0 && !port->readsFail) out[got++] = take_byte(*port);
+    // At a wrong speed every byte is a framing error: with fAbortOnError the
+    // read fails and what it had read is gone.
+    if (got > 0 && port->state.fAbortOnError && wrong_speed(*port)) {
+      port->lineError = true;
+      got = 0;
+      return failed(platform::kErrorOperationAborted, false);
+    }
     if (got == length || port->readsFail) return true;
     std::uint64_t when = 0;
     const std::uint64_t now = sim::now_us();
@@ -284,6 +296,7 @@ bool close_device(int number) {
   if (port == nullptr) return false;
   port->open = false;
   port->readsFail = false;
+  port->lineError = false;
   port->failAfterArmed = false;
   return true;
 }
@@ -417,6 +430,7 @@ bool comm_input_waiting(Handle port, std::uint32_t& count) {
   if (p->faults[static_cast<int>(sim::SerialFault::kInputWaiting)]) {
     return failed(platform::kErrorGenFailure, false);
   }
+  p->lineError = false;  // ClearCommError clears the line error
   take_arrivals(*p);
   count = p->queued;
   return true;
