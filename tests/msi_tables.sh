@@ -65,16 +65,29 @@ ini_rows_conditioned() {
 check "each IniFile row's component is installed only when its property is given" ini_rows_conditioned
 
 # --- 4. every public property is checked before anything is installed -------
-# checks_property NAME: a condition on NAME whose message starts "NAME=[NAME]".
-checks_property() {
+# CheckSettings (TockwiseChecks.dll) sets NAMEREFUSED for a value it does not
+# accept; msi_test.sh shows the refusals under Wine.
+# refuses_property NAME: "NOT NAMEREFUSED", its message starting "NAME=[NAME]".
+refuses_property() {
   table LaunchCondition |
-    awk -F'\t' -v p="$1" '$1 ~ p && index($2, p "=[" p "]") == 1 { found = 1 } END { exit !found }'
+    awk -F'\t' -v p="$1" '$1 == "NOT " p "REFUSED" && index($2, p "=[" p "] is refused: ") == 1 { found = 1 }
+      END { exit !found }'
 }
 for property in COMPORT BAUDRATE SYNCINTERVAL TALKERS FIXQUALITIES TIMEOFFSETMS; do
-  check "a launch condition checks $property, with a message naming it" checks_property "$property"
+  check "a launch condition refuses a bad $property, with a message naming it" refuses_property "$property"
 done
-check "COMPORT is compared as a whole number from 1 (COMPORT=COM3 is refused)" \
-  grep -qx 'NOT COMPORT OR COMPORT >= 1' <(table LaunchCondition | cut -f1)
+checked_first() { # SEQUENCE-TABLE
+  local check launch
+  check=$(cell "$1" 1 CheckSettings 3)
+  launch=$(cell "$1" 1 LaunchConditions 3)
+  [[ -n $check ]] && ((check < launch))
+}
+check "CheckSettings runs before LaunchConditions (execute sequence)" checked_first InstallExecuteSequence
+check "CheckSettings runs before LaunchConditions (UI sequence)" checked_first InstallUISequence
+check "CheckSettings is the DLL entry of TockwiseChecks in the Binary table" \
+  test "$(cell CustomAction 1 CheckSettings 2)|$(cell CustomAction 1 CheckSettings 3)|$(
+    cell CustomAction 1 CheckSettings 4)|$(msiinfo streams "$msi" | grep -c '^Binary.TockwiseChecks$')" \
+  = "2049|TockwiseChecks|CheckSettings|1"
 
 # --- 5. validation: key paths, short names, no needless conditions ----------
 key_paths() {

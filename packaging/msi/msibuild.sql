@@ -95,20 +95,19 @@ INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('WaitF
 INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('WaitForServiceStop', 'TOCKWISESERVICE AND NOT WIX_UPGRADE_DETECTED AND ($Service = 2 OR $Service = 3)', 1890)
 -- Public properties reach the elevated part of a managed install only when listed here.
 UPDATE `Property` SET `Value` = 'WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED;INSTALLDIR;TOCKWISEFOLDER;TOCKWISESERVICE;TOCKWISEOWNSERVICE;COMPORT;BAUDRATE;SYNCINTERVAL;TALKERS;FIXQUALITIES;TIMEOFFSETMS' WHERE `Property` = 'SecureCustomProperties'
--- The largest sync interval whose milliseconds fit Tockwise's 32-bit timer
--- (a literal in a condition may not exceed 32767).
-INSERT INTO `Property` (`Property`, `Value`) VALUES ('SyncIntervalMost', '71582')
 -- Settings given as properties are checked before anything is installed: a
--- value Tockwise would misread (COMPORT=COM3 reads as COM0) is refused with
--- a message. Numbers are whole numbers (a condition compares a value that is
--- not one as false); lists are checked for what conditions can tell.
+-- value Tockwise would misread (COMPORT=COM3 reads as COM0) is refused with a
+-- message. The custom action CheckSettings (TockwiseChecks.dll, immediate)
+-- sets NAMEREFUSED for each value it does not accept; a launch condition each
+-- refuses the install with the message.
+INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('CheckSettings', 90)
+INSERT INTO `InstallUISequence` (`Action`, `Sequence`) VALUES ('CheckSettings', 90)
+INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT COMPORTREFUSED', 'COMPORT=[COMPORT] is refused: give the number of the COM port of the receiver, a whole number from 1 (3 for COM3).')
+INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT BAUDRATEREFUSED', 'BAUDRATE=[BAUDRATE] is refused: give the speed of the receiver in bits per second, a whole number such as 4800 or 9600.')
+INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT SYNCINTERVALREFUSED', 'SYNCINTERVAL=[SYNCINTERVAL] is refused: give the least minutes between two clock settings, a whole number from 0 to 71582.')
+INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT TALKERSREFUSED', 'TALKERS=[TALKERS] is refused: give two-letter talker IDs separated by commas, at most 16 (GP, or GP,GN).')
+INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT FIXQUALITIESREFUSED', 'FIXQUALITIES=[FIXQUALITIES] is refused: give fix qualities from 1 to 99 separated by commas, at most 8 (1, or 1,2).')
+INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT TIMEOFFSETMSREFUSED', 'TIMEOFFSETMS=[TIMEOFFSETMS] is refused: give the milliseconds added to the time of the receiver, a whole number from -5000 to 5000.')
 -- A SvcTockwise of a zip install (not this product, or its program outside the
 -- folder this product was installed to) is not taken over.
-INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT COMPORT OR COMPORT >= 1', 'COMPORT=[COMPORT] is refused: give the number of the COM port of the receiver, a whole number from 1 (3 for COM3).')
-INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT BAUDRATE OR BAUDRATE >= 1', 'BAUDRATE=[BAUDRATE] is refused: give the speed of the receiver in bits per second, a whole number such as 4800 or 9600.')
-INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT SYNCINTERVAL OR (SYNCINTERVAL >= 0 AND SYNCINTERVAL <= SyncIntervalMost)', 'SYNCINTERVAL=[SYNCINTERVAL] is refused: give the least minutes between two clock settings, a whole number from 0 to 71582.')
-INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT TIMEOFFSETMS OR (TIMEOFFSETMS >= -5000 AND TIMEOFFSETMS <= 5000)', 'TIMEOFFSETMS=[TIMEOFFSETMS] is refused: give the milliseconds added to the time of the receiver, a whole number from -5000 to 5000.')
-INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT TALKERS OR NOT (TALKERS >< "0" OR TALKERS >< "1" OR TALKERS >< "2" OR TALKERS >< "3" OR TALKERS >< "4" OR TALKERS >< "5" OR TALKERS >< "6" OR TALKERS >< "7" OR TALKERS >< "8" OR TALKERS >< "9")', 'TALKERS=[TALKERS] is refused: give two-letter talker IDs separated by commas, at most 16 (GP, or GP,GN).')
-INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT TALKERS OR NOT (TALKERS >< "$" OR TALKERS >< ";" OR TALKERS >< "*" OR TALKERS ~>< "GGA" OR TALKERS << "," OR TALKERS >> "," OR TALKERS >< ",,")', 'TALKERS=[TALKERS] is refused: give two-letter talker IDs separated by commas, at most 16 (GP, or GP,GN).')
-INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT FIXQUALITIES OR (FIXQUALITIES >= 1 AND FIXQUALITIES <= 99) OR (FIXQUALITIES >< "," AND NOT (FIXQUALITIES << "," OR FIXQUALITIES >> "," OR FIXQUALITIES >< ",," OR FIXQUALITIES >< ";"))', 'FIXQUALITIES=[FIXQUALITIES] is refused: give fix qualities from 1 to 99 separated by commas, at most 8 (1, or 1,2).')
 INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT TOCKWISESERVICE OR Installed OR WIX_DOWNGRADE_DETECTED OR (WIX_UPGRADE_DETECTED AND TOCKWISEOWNSERVICE AND TOCKWISESERVICE ~>< TOCKWISEOWNSERVICE)', 'The service SvcTockwise is installed, but not by this package (its program: [TOCKWISESERVICE]). If Tockwise was installed from the zip, remove it with uninstall.cmd in its folder first: the package does not take over a zip install.')

@@ -95,11 +95,13 @@ refused() { # NAME ARGS...: msiexec fails by a launch condition
 
 # --- refused before anything is installed -------------------------------------
 refusals() {
-  # Each a value that Tockwise would misread or refuse; Wine's log leaves out
-  # the launch condition's message (msi_tables.sh checks that each has one).
+  # Each a value that Tockwise would misread or refuse, found by the package's
+  # CheckSettings; Wine's log leaves out the launch condition's message
+  # (msi_tables.sh checks that each has one; setting_checks_test.cpp has the
+  # values accepted and refused).
   local row
-  for row in COMPORT=COM3 COMPORT=0 BAUDRATE='9600 bd' SYNCINTERVAL=-1 SYNCINTERVAL=71583 \
-    TIMEOFFSETMS=5001 TALKERS=GPGGA TALKERS=GP,,GN FIXQUALITIES=1\;2; do
+  for row in COMPORT=COM3 COMPORT=0 BAUDRATE='9600 bd' SYNCINTERVAL=71583 TIMEOFFSETMS=5001 \
+    TALKERS=GPS TALKERS=GP,,GN FIXQUALITIES=0 FIXQUALITIES=1\;2; do
     check "msiexec /i $row is refused by a launch condition" refused bad "$row"
     check "  and nothing is installed" nothing_installed
   done
