@@ -87,7 +87,7 @@ check "CheckSettings runs before LaunchConditions (UI sequence)" checked_first I
 check "CheckSettings is the DLL entry of TockwiseChecks in the Binary table" \
   test "$(cell CustomAction 1 CheckSettings 2)|$(cell CustomAction 1 CheckSettings 3)|$(
     cell CustomAction 1 CheckSettings 4)|$(msiinfo streams "$msi" | grep -c '^Binary.TockwiseChecks$')" \
-  = "2049|TockwiseChecks|CheckSettings|1"
+  = "1|TockwiseChecks|CheckSettings|1"
 
 # --- 5. validation: key paths, short names, no needless conditions ----------
 key_paths() {

@@ -100,6 +100,9 @@ UPDATE `Property` SET `Value` = 'WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED;INS
 -- message. The custom action CheckSettings (TockwiseChecks.dll, immediate)
 -- sets NAMEREFUSED for each value it does not accept; a launch condition each
 -- refuses the install with the message.
+-- Type 1 (a DLL in the Binary table) alone: wixl adds "no impersonation",
+-- which means nothing for an immediate action.
+UPDATE `CustomAction` SET `Type` = 1 WHERE `Action` = 'CheckSettings'
 INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('CheckSettings', 90)
 INSERT INTO `InstallUISequence` (`Action`, `Sequence`) VALUES ('CheckSettings', 90)
 INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT COMPORTREFUSED', 'COMPORT=[COMPORT] is refused: give the number of the COM port of the receiver, a whole number from 1 (3 for COM3).')
