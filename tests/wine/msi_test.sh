@@ -9,12 +9,11 @@
 # (tests/msi_tables.sh): the vital bit of the service, RemoveExistingProducts
 # inside the transaction (Wine rolls nothing back), a repair blanking ini values
 # (Wine's reinstall does not blank them; here WriteIniValues is seen skipped),
-# ICE18/ICE03, the MsiServiceConfig flag and MsiLogging (Wine ignores both).
+# ICE18/ICE03, the restart-on-failure rows (Wine's MsiConfigureServices does
+# nothing) and MsiLogging (Wine ignores it).
 # Known Wine limit: Wine's Windows Installer writes the service's path without
 # quotation marks (Windows quotes it), so this test plants no C:\Program.exe
 # bait as service_test.sh does; the unquoted path is Wine's, not the package's.
-# Wine neither applies the package's restart-on-failure settings
-# (MsiConfigureServices does nothing there) nor knows "sc failureflag".
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/install_lib.sh"
 build=$1
