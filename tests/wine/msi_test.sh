@@ -39,6 +39,9 @@ msi() {
   (cd "$SANDBOX_RUN" && WINE_RUN_TIMEOUT=120 wine_run msiexec "$@" /l*v "$name.log") \
     >"$SANDBOX_RUN/$name.out" 2>&1
 }
+# ran_in NAME ACTION: the log of msiexec run NAME shows ACTION run (Wine logs
+# only the actions it runs).
+ran_in() { grep -q "Action start .*: $2\." "$SANDBOX_RUN/$1.log"; }
 property() { msiinfo export "$1" Property | tr -d '\r' | awk -F'\t' -v p="$2" '$1 == p { print $2 }'; }
 arp_value() { reg_value "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$1" "$2"; }
 same_programs() { # FILES_DIR: the installed programs are those of FILES_DIR
@@ -128,6 +131,7 @@ install() {
     msi install /i current.msi /qn "INSTALLDIR=$win_dir" COMPORT=3 BAUDRATE=9600 SYNCINTERVAL=0 \
     TALKERS=GP,GN
   echo "  install took $(($(now_ms) - start_ms)) ms"
+  check_fails "no service was there: WaitForServiceStop did not run" ran_in install WaitForServiceStop
   local name
   for name in "${programs[@]}" README.txt Tockwise.ini.sample Tockwise.ini; do
     check "$name is installed" test -f "$dir/$name"
@@ -194,14 +198,14 @@ upgrade() {
 }
 
 # --- a reinstall, as a repair by a deployment tool: no setting written --------
-writes_ini_in() { grep -q 'Action start .*: WriteIniValues\.' "$SANDBOX_RUN/$1.log"; }
 reinstall() {
   check "msiexec /i REINSTALL=ALL REINSTALLMODE=vomus /qn succeeds" \
     msi reinstall /i next.msi REINSTALL=ALL REINSTALLMODE=vomus /qn
   # Wine would not blank the values as Windows does: the action is seen
-  # skipped (Wine logs only the actions it runs; the install ran it).
-  check "WriteIniValues ran on the install" writes_ini_in install
-  check_fails "it did not run on the reinstall" writes_ini_in reinstall
+  # skipped (the install ran it).
+  check "WriteIniValues ran on the install" ran_in install WriteIniValues
+  check_fails "it did not run on the reinstall" ran_in reinstall WriteIniValues
+  check "WaitForServiceStop ran on it (a service to stop)" ran_in reinstall WaitForServiceStop
   check "the reinstall stayed in the folder (no default folder made)" test ! -e "$default_dir"
   check "Tockwise.ini is unchanged" cmp -s "$ini" "$SANDBOX_RUN/Tockwise.ini.edited"
   check "sc query shows RUNNING, one Tockwise.exe" wait_for running_with_one_child 15
@@ -238,6 +242,7 @@ remove() {
   start_ms=$(now_ms)
   check "msiexec /x /qn succeeds" msi remove /x next.msi /qn
   echo "  removal took $(($(now_ms) - start_ms)) ms"
+  check "WaitForServiceStop ran" ran_in remove WaitForServiceStop
   check_fails "the service is gone" service_exists
   check_fails "its registration is gone" key_exists "$SERVICE_KEY"
   check_fails "the Tockwise key is gone" key_exists "$KEY"
