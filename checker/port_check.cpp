@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "checker/burst_clock.h"
 #include "clocksync/line_settings.h"
 #include "clocksync/nmea_line.h"
 #include "clocksync/read_ahead.h"
@@ -15,8 +16,8 @@ namespace {
 // Long enough for two sentences of a receiver that sends one a second.
 constexpr std::uint32_t kSearchMs = 3000;
 constexpr int kSentencesFound = 2;
-// Bytes arrive at any speed, garbled or not: a port silent at two speeds
-// sends nothing.
+// Bytes arrive at any speed, garbled or not (or, on a driver with
+// abort-on-error, fail the read): a port silent at two speeds sends nothing.
 constexpr int kSilentAfterSpeeds = 2;
 constexpr std::uint32_t kChunk = 256;
 constexpr std::uint32_t kDrainLimitMs = 1000;
@@ -41,21 +42,25 @@ std::uint32_t Listen(platform::Handle port, std::uint32_t ms, int enough, Tally&
   ReadAhead ahead;
   ResetReadAhead(ahead);
   NmeaLine line{};
+  BurstClock burst;
   const std::uint32_t start = platform::tick_count();
   while (platform::tick_count() - start <= ms) {
     char byte = 0;
     const ByteRead got = ReadAheadByte(ahead, port, byte);
     if (got == ByteRead::kFailed) {
+      ++tally.failedReads;
       std::uint32_t waiting = 0;
       platform::comm_input_waiting(port, waiting);  // clears a line error for the next read
       break;
     }
     if (got == ByteRead::kNone) continue;
+    const std::uint32_t tick = platform::tick_count();
+    NoteBytesRead(burst, tick);
     ++tally.bytes;
     if (!CollectNmeaByte(line, byte)) continue;
     platform::SystemTime now{};
     platform::get_system_time(now);
-    TallyLine(tally, line.text, now);
+    TallyLine(tally, line.text, now, BurstSpanMs(burst, tick));
     if (enough > 0 && tally.sentences >= enough) break;
   }
   return platform::tick_count() - start;
@@ -93,7 +98,7 @@ PortVerdict SearchSpeed(platform::Handle port, const CheckOptions& options, Port
     Drain(port);
     ResetTally(tally);
     Listen(port, kSearchMs, kSentencesFound, tally);
-    anyBytes = anyBytes || tally.bytes > 0;
+    anyBytes = anyBytes || tally.bytes > 0 || tally.failedReads > 0;
     if (tally.sentences >= kSentencesFound) {
       result.baud = speeds[i];
       return PortVerdict::kNmea;

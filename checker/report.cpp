@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "checker/burst_report.h"
 #include "checker/delay_stats.h"
 #include "checker/print.h"
 #include "platform/time_rights.h"
@@ -66,10 +67,11 @@ void PrintDelays(const Tally& tally) {
     Print("  of the sky, wait for its fix and run again\n");
     return;
   }
-  Print("  GGA line feed after the top of its second, by the PC clock: median %d ms,\n",
-        static_cast<int>(all.median));
+  Print("  GGA line feed after %s, by the PC clock: median %d ms,\n",
+        tally.fractions ? "its time" : "the top of its second", static_cast<int>(all.median));
   Print("  spread %d ms (%d to %d ms, %d GGAs)\n", static_cast<int>(all.max - all.min),
         static_cast<int>(all.min), static_cast<int>(all.max), all.count);
+  PrintBurstDelays(tally);
 }
 
 void PrintListen(const PortResult& result, const Tally& tally) {
@@ -137,9 +139,10 @@ void PrintTimeRights() {
     Print("Tockwise run like this can set the clock.\n");
   } else {
     Print("\nSetting the clock: this account does not hold the right to change the system\n");
-    Print("time, so Tockwise run like this cannot set the clock (every setting fails\n");
-    Print("without a message). Run it from a console started as administrator, or as the\n");
-    Print("service SvcTockwise (install.cmd).\n");
+    Print("time, so Tockwise run like this cannot set the clock (every setting fails,\n");
+    Print("and Tockwise says \"Windows refuses to set the clock (error 1314)\"). Run it\n");
+    Print("from a console started as administrator, or as the service SvcTockwise\n");
+    Print("(install.cmd).\n");
   }
   switch (platform::time_service_state()) {
     case platform::TimeServiceState::kRunning:

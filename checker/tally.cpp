@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "clocksync/advised_fix.h"
 #include "clocksync/nmea_fields.h"
 
 namespace {
@@ -55,7 +56,7 @@ bool IsGgaAddress(const char* address) {
 }
 
 void TallyGga(Tally& tally, const char* text, const char* address,
-              const platform::SystemTime& arrival) {
+              const platform::SystemTime& arrival, std::int32_t burstMs) {
   const int index = GgaTalkerIndex(tally, address);
   NmeaField timeField;
   NmeaField fixField;
@@ -65,15 +66,17 @@ void TallyGga(Tally& tally, const char* text, const char* address,
   NoteFix(row, fixField);
   std::int32_t ms = 0;
   bool fraction = false;
-  if (!IsSettingFix(fixField) || !GgaDelayMs(timeField, arrival, ms, fraction)) return;
+  if (!FixQualityAdvisable(fixField) || !GgaDelayMs(timeField, arrival, ms, fraction)) return;
   tally.fractions = tally.fractions || fraction;
-  if (tally.delayCount < kDelaySlots) tally.delays[tally.delayCount++] = GgaDelay{index, ms};
+  if (tally.delayCount < kDelaySlots)
+    tally.delays[tally.delayCount++] = GgaDelay{index, ms, burstMs};
 }
 
 }  // namespace
 
 void ResetTally(Tally& tally) {
   tally.bytes = 0;
+  tally.failedReads = 0;
   tally.lines = 0;
   tally.sentences = 0;
   tally.addressCount = 0;
@@ -82,16 +85,17 @@ void ResetTally(Tally& tally) {
   tally.delayCount = 0;
 }
 
-void TallyLine(Tally& tally, const char* text, const platform::SystemTime& arrival) {
+void TallyLine(Tally& tally, const char* text, const platform::SystemTime& arrival,
+               std::int32_t burstMs) {
   ++tally.lines;
   NmeaField address;
   if (!NmeaChecksumOk(text) || !CopyNmeaField(text, 0, address) || address[0] == '\0') return;
   ++tally.sentences;
   NoteAddress(tally, address);
-  if (IsGgaAddress(address)) TallyGga(tally, text, address, arrival);
+  if (IsGgaAddress(address)) TallyGga(tally, text, address, arrival, burstMs);
 }
 
-// [0-9]{6}(\.[0-9]+)?, hour 0-23, minute and second 0-59.
+// [0-9]{6}(\.[0-9]*)?, hour 0-23, minute and second 0-59.
 bool GgaDelayMs(const char* timeField, const platform::SystemTime& arrival, std::int32_t& ms,
                 bool& fraction) {
   for (int i = 0; i < 6; ++i) {
@@ -99,14 +103,19 @@ bool GgaDelayMs(const char* timeField, const platform::SystemTime& arrival, std:
   }
   const char* rest = timeField + 6;
   fraction = false;
+  std::int32_t fractionMs = 0;
   if (*rest == '.') {
-    for (++rest; IsDigit(*rest); ++rest) fraction = fraction || *rest != '0';
+    std::int32_t scale = 100;  // digits after the third are below a millisecond
+    for (++rest; IsDigit(*rest); ++rest, scale /= 10) {
+      fraction = fraction || *rest != '0';
+      fractionMs += (*rest - '0') * scale;
+    }
   }
   const int hour = TwoDigits(timeField);
   const int minute = TwoDigits(timeField + 2);
   const int second = TwoDigits(timeField + 4);
   if (*rest != '\0' || hour > 23 || minute > 59 || second > 59) return false;
-  const std::int32_t sentenceMs = ((hour * 60 + minute) * 60 + second) * 1000;
+  const std::int32_t sentenceMs = ((hour * 60 + minute) * 60 + second) * 1000 + fractionMs;
   const std::int32_t arrivalMs =
       ((arrival.wHour * 60 + arrival.wMinute) * 60 + arrival.wSecond) * 1000 +
       arrival.wMilliseconds;
@@ -114,8 +123,4 @@ bool GgaDelayMs(const char* timeField, const platform::SystemTime& arrival, std:
   if (ms > kMsPerDay / 2) ms -= kMsPerDay;
   if (ms <= -kMsPerDay / 2) ms += kMsPerDay;
   return true;
-}
-
-bool IsSettingFix(const char* fix) {
-  return fix[0] >= '1' && fix[0] <= '5' && fix[1] == '\0';
 }

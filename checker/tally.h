@@ -23,11 +23,16 @@ struct GgaTalker {
 
 struct GgaDelay {
   int talkerIndex;
-  std::int32_t ms;  // line feed after the top of the sentence's second
+  std::int32_t ms;       // line feed after the sentence's time, by the PC clock
+  std::int32_t burstMs;  // line feed after its burst's first byte, steady clock; -1 unknown
 };
 
 struct Tally {
   std::uint64_t bytes;
+  // Reads that failed: at a wrong speed a driver with abort-on-error fails
+  // the read on a framing error and drops what it read, so this is a sign of
+  // bytes on the line too.
+  int failedReads;
   int lines;      // complete lines, "$" to line feed
   int sentences;  // of them with a right checksum
   int addressCount;
@@ -41,14 +46,14 @@ struct Tally {
 
 void ResetTally(Tally& tally);
 
-// Counts one line whose line feed was read at `arrival` (PC clock, UTC).
-void TallyLine(Tally& tally, const char* text, const platform::SystemTime& arrival);
+// Counts one line whose line feed was read at `arrival` (PC clock, UTC),
+// burstMs after the first byte of its burst (-1: not known).
+void TallyLine(Tally& tally, const char* text, const platform::SystemTime& arrival,
+               std::int32_t burstMs);
 
-// The delay of a line feed at `arrival` after the top of second hhmmss of the
-// day that puts the two nearest; false when the time field is no hhmmss[.f].
+// The delay of a line feed at `arrival` after the sentence's time hhmmss[.f]
+// (its fraction counts: a receiver sending several times a second is late
+// after its own epoch, not after the top of the second), on the day that puts
+// the two nearest; false when the time field is no hhmmss[.f].
 bool GgaDelayMs(const char* timeField, const platform::SystemTime& arrival, std::int32_t& ms,
                 bool& fraction);
-
-// A fix quality GPSFixQualities should list: 1 GPS, 2 differential, 3 PPS,
-// 4 and 5 RTK. Not 0 (no fix), 6 (estimated) or higher.
-bool IsSettingFix(const char* fix);

@@ -7,7 +7,8 @@
 #include "clocksync/receiver_watch.h"
 
 // The receiver link's conditions, the most basic first: a condition further
-// down is looked at only while the ones above it are fine.
+// down is looked at only while the ones above it are fine. How they rank
+// when one follows another is condition_order.h's table, not these values.
 enum class Condition {
   kLinkLost,     // a read failed; the port is not open again yet
   kOpenFailed,   // the port cannot be opened
@@ -35,3 +36,4 @@ void DescribeProblem(const Problem& problem, const ReceiverWatch& watch, Diagnos
 void DescribeRecovery(const Problem& problem, DiagnosticLine& line);
 void DescribeRefusal(std::uint32_t error, DiagnosticLine& line);
 void DescribeSettingAgain(DiagnosticLine& line);
+void DescribeStatisticsUnwritable(const char* path, std::uint32_t error, DiagnosticLine& line);

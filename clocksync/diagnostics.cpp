@@ -3,21 +3,27 @@
 #include <cstdio>
 #include <cstring>
 
+#include "clocksync/condition_order.h"
 #include "clocksync/diagnostic_lines.h"
 #include "clocksync/event_log.h"
 #include "clocksync/receiver_watch.h"
+#include "clocksync/setting_stats.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 
 // How the diagnostics decide. The link's state at the end of a pass gives
-// one current problem, the most basic condition that holds (see Condition).
-// The port conditions hold while the port is not open: a lost link at once,
-// an opening or set-up that keeps failing after 10 s. The receiver's
+// one current problem, the most basic condition that holds (see
+// condition_order.h). The port conditions hold while the port is not open:
+// a lost link at once, an opening or set-up that keeps failing after 10 s. A
+// lost link is kept as the current problem until a check has named it, even
+// when the port opened again before the check (a read in the pause failed,
+// the next pass reopened the port). The receiver's
 // conditions run on timers that start when the port opens and that restart
 // while a more basic condition holds: no byte for 10 s, no sentence for
 // 10 s, no selected GGA for 10 s, no accepted fix for 60 s.
 // A problem is named once when it has become current and has lasted its
-// time; its end is named once when a less basic condition, or none, holds.
+// time; its end is named once when a condition at a later stage, or none,
+// holds.
 // A refused setting is named at once and ends with the next setting made.
 // Every line spends one of at most 4 tokens, which come back one every 20 s:
 // however the receiver behaves, no more than 3 lines a minute in the long
@@ -25,7 +31,6 @@
 
 namespace {
 
-constexpr std::uint32_t kPortLimitMs = 10000;
 constexpr std::uint32_t kTokenMs = 20000;
 constexpr std::uint32_t kTokensMax = 4;
 
@@ -42,7 +47,8 @@ struct Diagnostics {
   std::uint32_t startTick;
   // The port, as the link left it.
   bool portOpen;
-  bool linkLost;
+  bool linkLost;            // a read failed and the port is not open again
+  bool lossUnnamed;         // ... and no check has named it yet
   std::uint32_t lostError;  // of the read that failed
   Problem portProblem;      // why it is not open (kNone: not tried yet)
   ReceiverWatch watch;
@@ -56,6 +62,10 @@ struct Diagnostics {
   std::uint32_t refusalError;
   bool refusalReported;
   std::uint32_t reportedRefusal;
+  // The statistics file: a failure noted, and named (once a run).
+  bool statsNoted;
+  std::uint32_t statsError;
+  bool statsReported;
   // The line budget: tokens, and when the last one was counted.
   std::uint32_t tokens;
   std::uint32_t tokenTick;
@@ -71,13 +81,8 @@ void StartOnce() {
 
 bool SameProblem(const Problem& a, const Problem& b) {
   if (a.condition != b.condition) return false;
-  if (a.condition > Condition::kSetupFailed) return true;
+  if (!NamedWithError(a.condition)) return true;
   return a.error == b.error && std::strcmp(a.step, b.step) == 0;
-}
-
-std::uint32_t LimitOf(Condition condition) {
-  return condition == Condition::kOpenFailed || condition == Condition::kSetupFailed ? kPortLimitMs
-                                                                                     : 0;
 }
 
 // More than limit since last. A time that old is kept just past the limit,
@@ -115,8 +120,10 @@ Problem ReceiverProblem(std::uint32_t now) {
 }
 
 Problem CurrentProblem(std::uint32_t now) {
+  if (diagnostics.lossUnnamed || diagnostics.linkLost) {
+    return Problem{Condition::kLinkLost, diagnostics.lostError, ""};
+  }
   if (diagnostics.portOpen) return ReceiverProblem(now);
-  if (diagnostics.linkLost) return Problem{Condition::kLinkLost, diagnostics.lostError, ""};
   return diagnostics.portProblem;
 }
 
@@ -152,14 +159,18 @@ void CheckLink(std::uint32_t now) {
   }
   DiagnosticLine line;
   const Condition named = diagnostics.reported.condition;
-  if (named != Condition::kNone && current.condition > named) {
+  if (named != Condition::kNone && StageOf(current.condition) > StageOf(named)) {
     DescribeRecovery(diagnostics.reported, line);
     if (Write(line)) diagnostics.reported = kNoProblem;
   }
-  if (current.condition == Condition::kNone || SameProblem(current, diagnostics.reported)) return;
-  if (now - diagnostics.candidateSince < LimitOf(current.condition)) return;
-  DescribeProblem(current, diagnostics.watch, line);
-  if (Write(line)) diagnostics.reported = current;
+  if (current.condition != Condition::kNone && !SameProblem(current, diagnostics.reported) &&
+      now - diagnostics.candidateSince >= LimitOf(current.condition)) {
+    DescribeProblem(current, diagnostics.watch, line);
+    if (Write(line)) diagnostics.reported = current;
+  }
+  // A loss that has been named (now or before) no longer stands for the
+  // link once the port is open again.
+  if (diagnostics.reported.condition == Condition::kLinkLost) diagnostics.lossUnnamed = false;
 }
 
 void CheckSettings() {
@@ -176,6 +187,15 @@ void CheckSettings() {
     DescribeSettingAgain(line);
     if (Write(line)) diagnostics.refusalReported = false;
   }
+}
+
+// A statistics file that cannot be written is named once; its rows cost
+// nothing else.
+void CheckStatistics() {
+  if (!diagnostics.statsNoted || diagnostics.statsReported) return;
+  DiagnosticLine line;
+  DescribeStatisticsUnwritable(StatisticsPath(), diagnostics.statsError, line);
+  if (Write(line)) diagnostics.statsReported = true;
 }
 
 }  // namespace
@@ -224,6 +244,7 @@ void NoteReadFailure(std::uint32_t error) {
   if (!diagnostics.portOpen) return;  // the port never opened: nothing was lost
   diagnostics.portOpen = false;
   diagnostics.linkLost = true;
+  diagnostics.lossUnnamed = true;
   diagnostics.lostError = error;
 }
 
@@ -238,10 +259,18 @@ void NoteSettingMade() {
   diagnostics.refusalNoted = false;
 }
 
+void NoteStatisticsUnwritable(std::uint32_t error) {
+  StartOnce();
+  if (diagnostics.statsNoted) return;  // the first failure is the one named
+  diagnostics.statsNoted = true;
+  diagnostics.statsError = error;
+}
+
 void CheckDiagnostics() {
   StartOnce();
   const std::uint32_t now = platform::tick_count();
   EarnTokens(now);
   CheckLink(now);
   CheckSettings();
+  CheckStatistics();
 }

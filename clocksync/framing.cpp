@@ -144,9 +144,9 @@ LineEnd FinishLine(Call& call) {
 
 // Hunts for "$", then collects up to the line feed. The budget is tested
 // after every read but the one that brought "$" or the line feed; when it
-// runs out while hunting, one read of the line still follows, and a line cut
-// by it is dropped. A pause is tested after every read, and its end keeps the
-// line for later.
+// runs out while hunting the call ends, and a line it cuts is dropped. A
+// pause is tested after every read, and its end keeps the line for later.
+// The time is read once a step, and only a "$" starts a line.
 LineEnd ReadLine(Call& call) {
   NmeaLine& line = call.arrivals.line;
   char byte = 0;
@@ -155,8 +155,9 @@ LineEnd ReadLine(Call& call) {
     if (got == ByteRead::kFailed) return LineEnd::kFailed;
     const bool dollar = got == ByteRead::kByte && byte == '$';
     if (dollar) StartLine(line);
-    if (call.pausing && TimeIsUp(call)) return LineEnd::kPaused;
-    if (!dollar && TimeIsUp(call)) StartLine(line);
+    if ((call.pausing || !dollar) && TimeIsUp(call)) {
+      return call.pausing ? LineEnd::kPaused : LineEnd::kCut;
+    }
   }
   while (true) {
     const ByteRead got = ReadOne(call, byte);

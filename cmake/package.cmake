@@ -10,6 +10,12 @@ if(NOT WIN32 OR NOT TARGET SvcTockwise)
   return()
 endif()
 
+# The package's codes, published in README.txt; build-msi derives the same
+# ProductCode from the version.
+set(TOCKWISE_UPGRADE_CODE 5E0C6F7A-3B52-4C8E-9D1B-7A4F2E6C8B31)
+string(UUID TOCKWISE_PRODUCT_CODE NAMESPACE ${TOCKWISE_UPGRADE_CODE}
+       NAME "Tockwise ${PROJECT_VERSION}" TYPE SHA1 UPPER)
+
 set(TOCKWISE_PACKAGE_TEXTS install.cmd uninstall.cmd Tockwise.ini.sample README.txt)
 foreach(name ${TOCKWISE_PACKAGE_TEXTS})
   configure_file(${CMAKE_SOURCE_DIR}/packaging/${name} ${CMAKE_BINARY_DIR}/packaging/${name}

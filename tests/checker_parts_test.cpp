@@ -1,11 +1,13 @@
-// The pieces of TockwiseCheck: its command line and the delay of a GGA's line
-// feed after the top of its second. Its lines are Tockwise's (nmea_line_test).
+// The pieces of TockwiseCheck: its command line, the delay of a GGA's line
+// feed after the top of its second and the statistics over those delays. Its
+// lines are Tockwise's (nmea_line_test).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "checker/check_options.h"
+#include "checker/delay_stats.h"
 #include "checker/run_check.h"
 #include "checker/tally.h"
 #include "platform/sim/sim.h"
@@ -19,10 +21,15 @@ struct ArgumentsRow {
   const char* printed;  // the start of what is printed
 };
 
+const std::string kLongPath = "C:\\" + std::string(509, 'x');  // 512 characters: one too many
+
 // No ports in the simulation: a run that gets past its arguments ends with 1.
 const ArgumentsRow kArguments[] = {
     {"no arguments", {}, 1, "TockwiseCheck: the system lists no COM ports"},
-    {"--help", {"--help"}, 0, "Usage: TockwiseCheck.exe [--port N] [--baud B] [--seconds S]\n"},
+    {"--help",
+     {"--help"},
+     0,
+     "Usage: TockwiseCheck.exe [--port N] [--baud B] [--seconds S] [--ini PATH]\n"},
     {"-h after others", {"--port", "3", "-h"}, 0, "Usage:"},
     {"/?", {"/?"}, 0, "Usage:"},
     {"all three",
@@ -40,6 +47,28 @@ const ArgumentsRow kArguments[] = {
     {"baud too high", {"--baud", "4000001"}, 2, "TockwiseCheck: no line speed"},
     {"seconds 0", {"--seconds", "0"}, 2, "TockwiseCheck: no number of seconds (1 to 3600)"},
     {"seconds 3601", {"--seconds", "3601"}, 2, "TockwiseCheck: no number of seconds"},
+    {"nothing after --report",
+     {"--report"},
+     2,
+     "TockwiseCheck: a file name must follow \"--report\"; see"},
+    {"--report of a missing file",
+     {"--report", "x.csv"},
+     1,
+     "TockwiseCheck: cannot read the statistics file \"x.csv\"\n"},
+    {"--ini and --write",
+     {"--ini", "D:\\Tockwise.ini", "--write"},
+     1,
+     "TockwiseCheck: the system lists no COM ports"},
+    {"nothing after --ini", {"--write", "--ini"}, 2, "TockwiseCheck: a path must follow \"--ini\""},
+    {"an empty --ini path",
+     {"--ini", ""},
+     2,
+     "TockwiseCheck: no path of 1 to 511 characters: \"\""},
+    {"an --ini path too long",
+     {"--ini", kLongPath.c_str()},
+     2,
+     "TockwiseCheck: no path of 1 to 511"},
+    {"--write with a value", {"--write", "yes"}, 2, "TockwiseCheck: unknown argument \"yes\""},
 };
 
 TEST(CheckerArguments, ExitCodeAndFirstLine) {
@@ -65,7 +94,10 @@ struct DelayRow {
 const DelayRow kDelays[] = {
     {"plain", "123519", 12, 35, 19, 450, true, 450, false},
     {"a zero fraction", "123519.00", 12, 35, 19, 450, true, 450, false},
-    {"a fraction: several a second", "123519.40", 12, 35, 19, 900, true, 900, true},
+    {"a fraction: after the sentence's own time", "123519.40", 12, 35, 19, 900, true, 500, true},
+    {"a fraction of one digit", "123519.4", 12, 35, 19, 900, true, 500, true},
+    {"a fraction of three digits", "123519.809", 12, 35, 20, 100, true, 291, true},
+    {"digits below a millisecond", "123519.8095", 12, 35, 20, 100, true, 291, true},
     {"a second late", "123519", 12, 35, 20, 300, true, 1300, false},
     {"the PC clock behind", "123519", 12, 35, 18, 900, true, -100, false},
     {"across midnight, late", "235959", 0, 0, 0, 300, true, 1300, false},
@@ -93,6 +125,58 @@ TEST(CheckerGgaDelay, LineFeedAfterTheTopOfTheSecond) {
     if (!row.valid) continue;
     EXPECT_EQ(ms, row.ms);
     EXPECT_EQ(fraction, row.fraction);
+  }
+}
+
+struct Sample {
+  int talkerIndex;
+  std::int32_t ms;
+};
+
+struct StatsRow {
+  const char* name;
+  std::vector<Sample> delays;  // talker row and delay, in arrival order
+  unsigned talkerMask;
+  DelayStats expected;
+};
+
+// Small tables, unsorted, so that a median, minimum or maximum taken from the
+// wrong place or over part of the samples shows.
+const StatsRow kStats[] = {
+    {"none", {}, ~0u, {0, 0, 0, 0}},
+    {"one", {{0, 450}}, ~0u, {1, 450, 450, 450}},
+    {"two: the mean of both", {{0, 301}, {0, 100}}, ~0u, {2, 200, 100, 301}},
+    {"odd count: the middle one", {{0, 900}, {0, 100}, {0, 300}}, ~0u, {3, 300, 100, 900}},
+    {"even count: the mean of the middle two",
+     {{0, 400}, {0, 100}, {0, 700}, {0, 200}},
+     ~0u,
+     {4, 300, 100, 700}},
+    {"extremes first and last as they came",
+     {{0, -50}, {0, 20}, {0, 10}, {0, 990}},
+     ~0u,
+     {4, 15, -50, 990}},
+    {"negative even count", {{0, -101}, {0, -300}}, ~0u, {2, -200, -300, -101}},
+    {"one talker of two",
+     {{0, 500}, {1, 100}, {0, 700}, {1, 900}, {0, 600}},
+     1u << 1,
+     {2, 500, 100, 900}},
+    {"a talker that sent nothing", {{0, 500}}, 1u << 1, {0, 0, 0, 0}},
+};
+
+Tally statsTally;  // large: not on the stack
+
+TEST(CheckerDelayStats, MedianMinimumAndMaximumOverEverySample) {
+  for (const StatsRow& row : kStats) {
+    SCOPED_TRACE(row.name);
+    ResetTally(statsTally);
+    for (const Sample& sample : row.delays) {
+      statsTally.delays[statsTally.delayCount++] = GgaDelay{sample.talkerIndex, sample.ms, -1};
+    }
+    const DelayStats stats = StatsOf(statsTally, row.talkerMask);
+    EXPECT_EQ(stats.count, row.expected.count);
+    EXPECT_EQ(stats.median, row.expected.median);
+    EXPECT_EQ(stats.min, row.expected.min);
+    EXPECT_EQ(stats.max, row.expected.max);
   }
 }
 

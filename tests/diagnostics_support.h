@@ -1,6 +1,7 @@
 // The receiver and the passes for the diagnostics tests: a receiver on COM1
 // at 4800 bd that sends a GGA a second, half a second into it, the link's
-// passes (link, diagnostics, sleep of 100 ms), and the lines they wrote.
+// passes as the main loop makes them (link, diagnostics, the pause of 100 ms
+// spent reading), and the lines they wrote.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ inline std::vector<Shown> RunFor(int seconds) {
       if (line.rfind(kSetting, 0) != 0) shown.push_back({sim::now_us() / 1e6, line});
       taken = end + 1;
     }
-    platform::sleep_ms(100);
+    PauseReadingReceiver(100);
   }
   return shown;
 }
@@ -105,6 +106,49 @@ inline void StartLink() {
   std::snprintf(programState.logPath, sizeof programState.logPath, "%s", kLogPath);
 }
 
+// A line is due at dueS and written at the end of that pass: a pass on an
+// open port lasts until a line comes, at most the read budget of 3 s and
+// the pause.
+constexpr double kPassS = 3.2;
+
+struct Expected {
+  double dueS;
+  const char* text;
+};
+
+struct Row {
+  const char* name;
+  std::function<void()> arrange;
+  int runS;
+  std::vector<Expected> lines;
+};
+
+// Runs a row from the start of the link and checks its lines: the texts in
+// order, on the console and in the log, each within its pass of when it is due.
+inline void ExpectLines(const Row& row) {
+  SCOPED_TRACE(row.name);
+  StartLink();
+  row.arrange();
+  const std::vector<Shown> shown = RunFor(row.runS);
+  std::vector<std::string> texts, expected;
+  for (const Shown& line : shown) texts.push_back(line.text);
+  for (const Expected& line : row.lines) expected.push_back(line.text);
+  EXPECT_EQ(texts, expected);
+  EXPECT_EQ(LoggedDiagnostics(), texts);
+  if (shown.size() != row.lines.size()) return;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    SCOPED_TRACE(shown[i].text);
+    EXPECT_GE(shown[i].atS, row.lines[i].dueS);
+    EXPECT_LE(shown[i].atS, row.lines[i].dueS + kPassS);
+  }
+}
+
+constexpr char kNoFix[] =
+    "no fix yet from the receiver on COM1 (fix quality 0) for 60 s: give its antenna a view of "
+    "the sky";
+constexpr char kPrivilege[] =
+    "Windows refuses to set the clock (error 1314): this account may not set the clock; run "
+    "Tockwise as administrator, or as the service";
 constexpr char kNoSuchPort[] =
     "COM1 cannot be opened: there is no such port (error 2); check GPSComPort in Tockwise.ini "
     "and that the receiver is plugged in";

@@ -17,19 +17,12 @@ namespace {
 
 using namespace diagnostics_test;
 
-// A line is due at dueS and written at the end of that pass: a pass on an
-// open port lasts until a line comes, at most the read budget of 3 s and
-// the sleep.
-constexpr double kPassS = 3.2;
-
-struct Expected {
-  double dueS;
-  const char* text;
-};
-
 constexpr char kHeld[] =
     "COM1 cannot be opened: access is denied (error 5), most likely another program holds the "
     "port; close that program";
+constexpr char kRefusedSpeed[] =
+    "COM1 cannot be set up: SetCommState failed (error 87) at GPSBaudRate=4800; the port is closed "
+    "and tried again";
 constexpr char kOpen[] = "COM1 is open";
 constexpr char kLost[] =
     "reading COM1 failed (error 22): the receiver was unplugged or its driver failed; the port is "
@@ -39,13 +32,7 @@ constexpr char kNoData[] =
     "no data from the receiver on COM1 for 10 s: is it connected and powered, and is COM1 its "
     "port?";
 constexpr char kDataAgain[] = "data arrives from the receiver on COM1";
-constexpr char kNoFix[] =
-    "no fix yet from the receiver on COM1 (fix quality 0) for 60 s: give its antenna a view of "
-    "the sky";
 constexpr char kFixAgain[] = "the receiver on COM1 sends valid fixes again";
-constexpr char kPrivilege[] =
-    "Windows refuses to set the clock (error 1314): this account may not set the clock; run "
-    "Tockwise as administrator, or as the service";
 constexpr char kSetAgain[] = "the clock is set again";
 
 // A GGA of a high-precision receiver for second k: 96 characters of text.
@@ -57,13 +44,6 @@ std::string LongGga(int k) {
                 12 + k / 3600, k / 60 % 60, k % 60);
   return "$" + test::WithChecksum(body) + "\r\n";
 }
-
-struct Row {
-  const char* name;
-  std::function<void()> arrange;
-  int runS;
-  std::vector<Expected> lines;
-};
 
 TEST(Diagnostics, NameEachConditionOnceWhenItHasLastedAndItsEnd) {
   const Row rows[] = {
@@ -100,10 +80,44 @@ TEST(Diagnostics, NameEachConditionOnceWhenItHasLastedAndItsEnd) {
          At(30, [] { sim::set_serial_fault(1, sim::SerialFault::kSetCommState, false); });
        },
        60,
-       {{10.0,
-         "COM1 cannot be set up: SetCommState failed (error 87) at GPSBaudRate=4800; the port is "
-         "closed and tried again"},
-        {30.0, kOpen}}},
+       {{10.0, kRefusedSpeed}, {30.0, kOpen}}},
+      // The port's conditions follow one another with no end line between them:
+      // "is open" only once it is.
+      {"no such port, then a line speed the port refuses, then accepted",
+       [] {
+         At(30, [] {
+           sim::add_serial_port(1);
+           sim::set_serial_fault(1, sim::SerialFault::kSetCommState, true);
+           SendGga(31, 80);
+         });
+         At(60, [] { sim::set_serial_fault(1, sim::SerialFault::kSetCommState, false); });
+       },
+       80,
+       {{10.0, kNoSuchPort}, {40.0, kRefusedSpeed}, {60.0, kOpen}}},
+      {"a line speed the port refuses, then unplugged, then plugged in",
+       [] {
+         sim::add_serial_port(1);
+         sim::set_serial_fault(1, sim::SerialFault::kSetCommState, true);
+         At(20, [] { sim::remove_serial_port(1); });
+         At(40, [] {
+           sim::add_serial_port(1);
+           SendGga(41, 60);
+         });
+       },
+       60,
+       {{10.0, kRefusedSpeed}, {30.0, kNoSuchPort}, {40.0, kOpen}}},
+      {"held by another program, then gone, then free",
+       [] {
+         sim::add_serial_port(1);
+         sim::set_serial_fault(1, sim::SerialFault::kOpen, true);
+         At(20, [] { sim::remove_serial_port(1); });
+         At(40, [] {
+           sim::add_serial_port(1);
+           SendGga(41, 60);
+         });
+       },
+       60,
+       {{10.0, kHeld}, {30.0, kNoSuchPort}, {40.0, kOpen}}},
       {"time-outs the port refuses",
        [] {
          sim::add_serial_port(1);
@@ -184,6 +198,26 @@ TEST(Diagnostics, NameEachConditionOnceWhenItHasLastedAndItsEnd) {
          "fix quality 2 from the receiver on COM1 is not accepted (GPSFixQualities=1), and no "
          "other "
          "for 60 s: to use it, add 2 to GPSFixQualities"}}},
+      {"fix quality 6 only: an estimate, never advised",
+       [] {
+         sim::add_serial_port(1);
+         SendGga(0, 100, "GP", "6");
+       },
+       100,
+       {{60.0,
+         "fix quality 6 from the receiver on COM1 is not accepted (GPSFixQualities=1), and no "
+         "other for 60 s: that is no fix to set the clock from; give its antenna a view of the "
+         "sky"}}},
+      {"fix qualities 6 and 2: only 2 advised",
+       [] {
+         sim::add_serial_port(1);
+         SendGga(0, 20, "GP", "6");
+         SendGga(20, 100, "GP", "2");
+       },
+       100,
+       {{60.0,
+         "fix quality 6,2 from the receiver on COM1 is not accepted (GPSFixQualities=1), and no "
+         "other for 60 s: to use it, add 2 to GPSFixQualities"}}},
       {"no privilege to set the clock, then granted",
        [] {
          sim::add_serial_port(1);
@@ -214,6 +248,33 @@ TEST(Diagnostics, NameEachConditionOnceWhenItHasLastedAndItsEnd) {
        },
        60,
        {{20.0, kLost}, {40.0, kOpenAgain}}},
+      // A GGA's line feed comes 0.63 s into each second; the pause reads after it.
+      {"unplugged during the pause, plugged in again",
+       [] {
+         sim::add_serial_port(1);
+         SendGga(0, 20);
+         sim::schedule_at_us(20 * kSecond + 65 * kSecond / 100, [] { sim::remove_serial_port(1); });
+         At(40, [] {
+           sim::add_serial_port(1);
+           SendGga(41, 60);
+         });
+       },
+       60,
+       {{20.65, kLost}, {40.0, kOpenAgain}}},
+      {"a line error during the pause",
+       [] {
+         sim::add_serial_port(1);
+         SendGga(0, 40);
+         sim::schedule_at_us(20 * kSecond + 65 * kSecond / 100,
+                             [] { sim::set_serial_fault(1, sim::SerialFault::kRead, true); });
+         sim::schedule_at_us(20 * kSecond + 7 * kSecond / 10,
+                             [] { sim::set_serial_fault(1, sim::SerialFault::kRead, false); });
+       },
+       40,
+       {{20.65,
+         "reading COM1 failed (error 995), most likely on a line error (framing, overrun or "
+         "parity): the port is closed and opened again"},
+        {20.65, kOpenAgain}}},
       {"a read aborted by a line error",
        [] {
          sim::add_serial_port(1);
@@ -228,22 +289,7 @@ TEST(Diagnostics, NameEachConditionOnceWhenItHasLastedAndItsEnd) {
          "parity): the port is closed and opened again"},
         {20.0, kOpenAgain}}},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    StartLink();
-    row.arrange();
-    const std::vector<Shown> shown = RunFor(row.runS);
-    ASSERT_EQ(shown.size(), row.lines.size());
-    std::vector<std::string> texts;
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-      SCOPED_TRACE(shown[i].text);
-      EXPECT_EQ(shown[i].text, row.lines[i].text);
-      EXPECT_GE(shown[i].atS, row.lines[i].dueS);
-      EXPECT_LE(shown[i].atS, row.lines[i].dueS + kPassS);
-      texts.push_back(shown[i].text);
-    }
-    EXPECT_EQ(LoggedDiagnostics(), texts);  // the same lines, in the log
-  }
+  for (const Row& row : rows) ExpectLines(row);
 }
 
 }  // namespace

@@ -176,8 +176,8 @@ TEST_F(FramingOverPort, BudgetOfOneCall) {
     std::vector<std::string> handed;    // over two calls
   } rows[] = {
       // clang-format off
-      // 61 empty reads of 50 ms run the budget out, then the line gets its one read.
-      {"silent receiver", 0, {}, kNoFailure, true, 3100, 3100, {}},
+      // 61 empty reads of 50 ms run the budget out.
+      {"silent receiver", 0, {}, kNoFailure, true, 3050, 3050, {}},
       {"noise without line feeds", 0, {{0, noise}, {2100, noise}}, kNoFailure, true, 3000, 3010,
        {}},
       {"a line without its line feed", 0, {{0, "$" + noise}, {2100, noise}}, kNoFailure, true,
@@ -185,14 +185,15 @@ TEST_F(FramingOverPort, BudgetOfOneCall) {
       // The whole line arrives at once, so every budget test sees the same elapsed time.
       {"elapsed exactly 3000 ms goes on", 0, {{3000, "x$" + kGga + "\r\n", 0}}, kNoFailure, true,
        3000, 3000, {kGga}},
-      {"3001 ms: one more read takes the $ and the sentence is lost", 0,
+      // Hunting, the budget ends with the read that spent it: no read takes the $ after it.
+      {"3001 ms: the call ends before the $ and the next reads the sentence", 0,
        {{3001, "x$" + kGga + "\r\n", 0}, {3500, "$" + kGga2 + "\r\n"}}, kNoFailure, true, 3001,
-       3001, {kGga2}},
+       3001, {kGga}},
       {"budget out while hunting, no byte in the last read", 0, {{3200, "$" + kGga2 + "\r\n"}},
-       kNoFailure, true, 3100, 3100, {kGga2}},
+       kNoFailure, true, 3050, 3050, {kGga2}},
       {"counter wraps inside the call", 0xFFFFFFFFu - 1499, {{2000, "$" + kGga + "\r\n"}},
        kNoFailure, true, 2000, 2080, {kGga}},
-      {"silent across a wrap", 0xFFFFFFFFu - 1499, {}, kNoFailure, true, 3100, 3100, {}},
+      {"silent across a wrap", 0xFFFFFFFFu - 1499, {}, kNoFailure, true, 3050, 3050, {}},
       {"read fails in the middle of a line", 0, {{10, "$" + kGga + "\r\n"}}, 20, false, 10, 60,
        {}},
       // clang-format on

@@ -262,8 +262,8 @@ TEST_F(ReceiverTest, ASilentReceiverLeavesTheLinkOpen) {
     const std::uint64_t start = NowMs();
     ServiceReceiverLink();
     EXPECT_NE(programState.portHandle, platform::kInvalidHandle);
-    EXPECT_GE(NowMs() - start, 3100u);
-    EXPECT_LE(NowMs() - start, 3100u + 50u);  // the first pass also drains
+    EXPECT_GE(NowMs() - start, 3050u);
+    EXPECT_LE(NowMs() - start, 3050u + 50u);  // the first pass also drains
   }
   EXPECT_EQ(sim::serial_port(1).opens, 1);
 }

@@ -109,7 +109,7 @@ bool read_device(int number, void* data, std::uint32_t length, std::uint32_t& go
   // A device pulled out fails its reads with error 22; a line error while
   // fAbortOnError is set aborts them (995) until ClearCommError.
   if (!port->present || port->readsFail) return failed(platform::kErrorBadCommand, false);
-  if (port->faults[static_cast<int>(sim::SerialFault::kRead)]) {
+  if (port->faults[static_cast<int>(sim::SerialFault::kRead)] || port->lineError) {
     return failed(platform::kErrorOperationAborted, false);
   }
   if (port->timeouts.ReadIntervalTimeout == 0 && port->timeouts.ReadTotalTimeoutConstant == 0)
@@ -120,6 +120,13 @@ bool read_device(int number, void* data, std::uint32_t length, std::uint32_t& go
     sim::internal::take_arrivals(*port);
     while (got < length && port->queued > 0 && !port->readsFail) {
       out[got++] = sim::internal::take_byte(*port);
+    }
+    // At a wrong speed every byte is a framing error: with fAbortOnError the
+    // read fails and what it had read is gone.
+    if (got > 0 && port->state.fAbortOnError && sim::internal::wrong_speed(*port)) {
+      port->lineError = true;
+      got = 0;
+      return failed(platform::kErrorOperationAborted, false);
     }
     if (got == length || port->readsFail) return true;
     std::uint64_t when = 0;
@@ -137,6 +144,7 @@ bool close_device(int number) {
   if (port == nullptr) return false;
   port->open = false;
   port->readsFail = false;
+  port->lineError = false;
   port->failAfterArmed = false;
   return true;
 }
@@ -270,6 +278,7 @@ bool comm_input_waiting(Handle port, std::uint32_t& count) {
   if (p->faults[static_cast<int>(sim::SerialFault::kInputWaiting)]) {
     return failed(platform::kErrorGenFailure, false);
   }
+  p->lineError = false;  // ClearCommError clears the line error
   sim::internal::take_arrivals(*p);
   count = p->queued;
   return true;

@@ -102,9 +102,13 @@ bool next_arrival(const Port& port, std::uint64_t& when) {
   return true;
 }
 
+bool wrong_speed(const Port& port) {
+  return port.senderBaud != 0 && port.state.BaudRate != port.senderBaud;
+}
+
 char take_byte(Port& port) {
   QueuedByte b = port.queue[port.head];
-  if (port.senderBaud != 0 && port.state.BaudRate != port.senderBaud) {
+  if (wrong_speed(port)) {
     b.byte = garbled(b.byte, b.index, port.state.BaudRate);
   }
   if (b.byte == '\n') port.lineEnds.push_back({b.index, b.arrivedUs, sim::now_us()});

@@ -61,6 +61,7 @@ struct Port {
   int opens = 0;
   int reads = 0;
   int queueLooks = 0;
+  bool lineError = false;  // reads abort until ClearCommError (fAbortOnError)
   std::vector<sim::LineEndDelivery> lineEnds;
 };
 
@@ -70,6 +71,9 @@ void take_arrivals(Port& port);
 
 // When bytes may next reach the queue; false when none are still to come.
 bool next_arrival(const Port& port, std::uint64_t& when);
+
+// The port is set to another speed than the sender's: its bytes read garbled.
+bool wrong_speed(const Port& port);
 
 // Takes the first queued byte, as the port's speed reads it, and counts it
 // against fail_read_after.
