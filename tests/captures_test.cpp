@@ -42,7 +42,7 @@ const Capture kCaptures[] = {
     {"ch-4711.nmea", 7, 0xC13578B1u, 0, "", "", 0x811C9DC5u, 1000, 9600},
     {"firefly-II.nmea", 23, 0x55C8D127u, 0, "", "", 0x811C9DC5u, 1000, 4800},
     {"garmin-10x.nmea", 14, 0x094B7D5Du, 9, "165007.000", "165049.000", 0x4B6F005Cu, 1000, 4800},
-    {"gp-320fw-2019-04-07-coldboot.nmea", 16, 0xF40D67C0u, 2, "000343.03", "000345.03", 0x21F77F65u,
+    {"gp-320fw-2019-04-07-coldboot.nmea", 16, 0x4969B29Au, 2, "000343.03", "000345.03", 0x21F77F65u,
      1000, 9600},
     {"mtk-3301.nmea", 11, 0x16EE67D6u, 4, "081436.000", "081439.000", 0x902F9DB7u, 1000, 4800},
     {"neo-m8n.nmea", 0, 0x811C9DC5u, 0, "", "", 0x811C9DC5u, 1000, 9600},
@@ -52,7 +52,7 @@ const Capture kCaptures[] = {
     {"telit-he910.nmea", 224, 0x622E0EECu, 187, "105153.71", "105459.408", 0xFC2AD512u, 1000, 4800},
     {"telit-pls83-w.nmea", 10, 0xF10FEFF3u, 10, "043539.00", "043548.00", 0xF10FEFF3u, 1000,
      115200},
-    {"triton400.nmea", 4, 0x5C9F241Eu, 4, "030129.00", "030133.00", 0x5C9F241Eu, 1000, 4800},
+    {"triton400.nmea", 5, 0x1BE902D5u, 4, "030129.00", "030133.00", 0x5C9F241Eu, 1000, 4800},
 };
 
 std::string TimeField(const std::string& text) {
@@ -103,9 +103,19 @@ TEST(Captures, FramedFromTheFile) {
 
 // What the diagnostics say about a capture, run through the passes: a marine
 // bus whose recording goes on for 4 s without GGA (10 s with the passes run
-// after it), a receiver whose GGA checksums are all wrong, and one that sends
-// GNGGA alone. The others write nothing but their settings.
+// after it), a receiver whose GGA checksums are all wrong, one that sends
+// GNGGA alone, and a cold boot whose GGAs are garbled for more than 10 s. The
+// others write nothing but their settings.
 std::string DiagnosticsOf(const std::string& file) {
+  if (file == "gp-320fw-2019-04-07-coldboot.nmea") {
+    // From 23:59:52 to 00:04:27 every GGA is cut, merged or mis-summed; the
+    // one whole GGA among them (00:04:10) comes after a "$" inside a cut GSV
+    // line, so the link, and the watch by the same line rule, see it as the
+    // tail of a line with a wrong checksum. Nothing sets the clock then.
+    return "the GGA sentences from the receiver on COM1 have wrong checksums, for 10 s: is the "
+           "line disturbed, or the line speed wrong?\n"
+           "GGA sentences of GPSTalkers=GP arrive from the receiver on COM1\n";
+  }
   if (file == "bundg_zeus_9.nmea") {
     return "the receiver on COM1 sends NMEA sentences but no GGA for 10 s: turn on its GGA "
            "sentence\n";

@@ -89,6 +89,7 @@ class FramingOverPort : public testing::Test {
 TEST_F(FramingOverPort, TextsHandedOnFromLinesOfEveryShape) {
   const std::string longLine = "GPGGA," + std::string(1494, '7');
   const std::string line1022 = "GPGGA," + std::string(1016, '7');
+  const std::string line1020 = line1022.substr(0, 1020);
   struct Row {
     const char* name;
     std::string bytes;
@@ -103,7 +104,7 @@ TEST_F(FramingOverPort, TextsHandedOnFromLinesOfEveryShape) {
       {"junk character before the LF is kept", "$" + kGga + "x\r\n", 1, {kGga + "x"}},
       {"carriage return inside the line is kept", "$GPGGA,1\r2\r\n", 1, {"GPGGA,1\r2"}},
       {"bytes before the $ are skipped", "A,1*3F\r\nzz$" + kGga + "\r\n", 1, {kGga}},
-      {"a second $ starts the line afresh", "$GPGSV,3,1$" + kGga + "\r\n", 1, {kGga}},
+      {"second $ inside a line", "$GPGSV,3,1$" + kGga + "\r\n", 1, {"GPGSV,3,1$" + kGga}},
       {"GNGGA is not handed on", "$GNGGA,123519,4807.038,N,01131.000,E,1*00\r\n", 1, {}},
       {"another sentence holding GPGGA", "$GPTXT,01,GPGGA*11\r\n", 1, {"GPTXT,01,GPGGA*11"}},
       {"$ LF, then a sentence", "$\n$" + kGga + "\r\n", 2, {kGga}},
@@ -115,6 +116,8 @@ TEST_F(FramingOverPort, TextsHandedOnFromLinesOfEveryShape) {
        {longLine.substr(0, 1022)}, 115200},
       {"1022 characters and CR LF", "$" + line1022 + "\r\n", 1, {line1022}, 115200},
       {"1023 characters and CR LF", "$" + line1022 + "7\r\n", 1, {line1022}, 115200},
+      {"cut past 1023 characters: carriage returns among the first 1022 are kept",
+       "$" + line1020 + "\r\r\r\r\n", 1, {line1020 + "\r\r"}, 115200},
       {"one call reads one line", "$" + kGga + "\r\n$" + kGga2 + "\r\n", 1, {kGga}},
       {"the next call reads the next", "$" + kGga + "\r\n$" + kGga2 + "\r\n", 2, {kGga, kGga2}},
       // clang-format on
@@ -137,7 +140,6 @@ TEST_F(FramingOverPort, SelectedTalkersAreHandedOn) {
   const std::string ga = WithChecksum("GAGGA,123519,4807.038,N,01131.000,E,1,08,0.9,,M,,M,,");
   const std::string gpTxt = WithChecksum("GPTXT,01,01,02,GPGGA");
   const std::string gnTxt = WithChecksum("GPTXT,01,01,02,GNGGA");
-  // A GGA cut short: its "$" and the GLL's begin two lines, only the GLL ends.
   const std::string spliced = "GPGGA,030130$" + WithChecksum("GPGLL,4916.45,N,12311.12,W");
   const std::string gnRmc = WithChecksum("GNRMC,123519,A,4807.038,N,01131.000,E,,,050324,,");
   const std::string all = "$" + gp + "\r\n$" + gn + "\r\n$" + gl + "\r\n$" + ga + "\r\n$" + gpTxt +
@@ -147,10 +149,10 @@ TEST_F(FramingOverPort, SelectedTalkersAreHandedOn) {
     const char* talkers;
     std::vector<std::string> handed;
   } rows[] = {
-      {"default: GPGGA anywhere in a line, nothing else", "GP", {gp, gpTxt}},
+      {"default: GPGGA anywhere in a line, nothing else", "GP", {gp, gpTxt, spliced}},
       {"GN only", "GN", {gn, gnTxt}},
-      {"GP and GN", "GP,GN", {gp, gn, gpTxt, gnTxt}},
-      {"GP, GN and GL", "GP,GN,GL", {gp, gn, gl, gpTxt, gnTxt}},
+      {"GP and GN", "GP,GN", {gp, gn, gpTxt, gnTxt, spliced}},
+      {"GP, GN and GL", "GP,GN,GL", {gp, gn, gl, gpTxt, gnTxt, spliced}},
       {"GA, given in lower case", "ga", {ga}},
       {"a talker that never comes", "BD", {}},
   };
