@@ -125,10 +125,6 @@ ByteRead ReadOne(Call& call, char& byte) {
   return got;
 }
 
-void StartLine(NmeaLine& line) {
-  StartNmeaLine(line);
-}
-
 LineEnd DropLine(NmeaLine& line, LineEnd end) {
   line.collecting = false;
   return end;
@@ -142,11 +138,12 @@ LineEnd FinishLine(Call& call) {
   return LineEnd::kFresh;
 }
 
-// Hunts for "$", then collects up to the line feed. The budget is tested
-// after every read but the one that brought "$" or the line feed; when it
-// runs out while hunting the call ends, and a line it cuts is dropped. A
-// pause is tested after every read, and its end keeps the line for later.
-// The time is read once a step, and only a "$" starts a line.
+// Hunts for "$", then collects up to the line feed (nothing else ends the
+// line, a "$" in it included: nmea_line). The budget is tested after every
+// read but the one that brought "$" or the line feed; when it runs out while
+// hunting the call ends, and a line it cuts is dropped. A pause is tested
+// after every read, and its end keeps the line for later. The time is read
+// once a step, and only a "$" starts a line.
 LineEnd ReadLine(Call& call) {
   NmeaLine& line = call.arrivals.line;
   char byte = 0;
@@ -154,7 +151,7 @@ LineEnd ReadLine(Call& call) {
     const ByteRead got = ReadOne(call, byte);
     if (got == ByteRead::kFailed) return LineEnd::kFailed;
     const bool dollar = got == ByteRead::kByte && byte == '$';
-    if (dollar) StartLine(line);
+    if (dollar) StartNmeaLine(line);
     if ((call.pausing || !dollar) && TimeIsUp(call)) {
       return call.pausing ? LineEnd::kPaused : LineEnd::kCut;
     }
