@@ -65,7 +65,8 @@ reg_lines_without_reg64() {
 # for the message (the line must send its output to !OUT! and the next one
 # take the exit code).
 sc_lines_unreported() {
-  awk '/^[[:space:]]*sc (stop|description|failure|failureflag|config|create|start) / {
+  awk '{ sub(/\r$/, "") }
+       /^[[:space:]]*sc (stop|description|failure|failureflag|config|create|start) / {
          if ($0 !~ />"!OUT!" 2>&1$/) print FILENAME ": " $0; pending = $0; next }
        pending != "" { if ($0 !~ /SC_RC=!errorlevel!/) print FILENAME ": " pending; pending = "" }' \
     "$packaging/install.cmd" "$packaging/uninstall.cmd"
@@ -78,7 +79,7 @@ texts() {
   local script
   for script in install.cmd uninstall.cmd; do
     check "$script never waits for a key under LocalSystem (USERNAME is the computer's name and \$)" \
-      grep -qxF 'if /i "!USERNAME!"=="!COMPUTERNAME!$" exit /b 0' "$packaging/$script"
+      grep -qxF 'if /i "!USERNAME!"=="!COMPUTERNAME!$" exit /b 0' <(tr -d '\r' <"$packaging/$script")
   done
   # Every key the program reads, with the default it uses in the code.
   local pairs key default
