@@ -45,6 +45,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory ${TOCKWISE_MSI_FILES}
   ${stage_programs}
   COMMAND ${CMAKE_STRIP} -o ${TOCKWISE_MSI_FILES}/TockwiseChecks.dll $<TARGET_FILE:TockwiseChecks>
+  ${TOCKWISE_SIGN_STAGED}
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/packaging/README.txt
           ${CMAKE_BINARY_DIR}/packaging/Tockwise.ini.sample ${TOCKWISE_MSI_FILES}
   COMMAND ${CMAKE_SOURCE_DIR}/packaging/msi/build-msi ${TOCKWISE_MSI} ${PROJECT_VERSION}
