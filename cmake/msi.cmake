@@ -19,7 +19,8 @@ endif()
 tockwise_platform(CHECKS_PLATFORM console files)
 add_library(TockwiseChecks SHARED ${CMAKE_SOURCE_DIR}/packaging/msi/check_settings_action.cpp
             ${CMAKE_SOURCE_DIR}/packaging/msi/setting_checks.cpp
-            ${CMAKE_SOURCE_DIR}/clocksync/receiver_settings.cpp ${CHECKS_PLATFORM})
+            ${CMAKE_SOURCE_DIR}/clocksync/receiver_settings.cpp
+            ${CMAKE_SOURCE_DIR}/clocksync/settings_warning.cpp ${CHECKS_PLATFORM})
 # "msi" alone would name the target below.
 target_link_libraries(TockwiseChecks PRIVATE -lmsi ${PLATFORM_LIBS})
 set_target_properties(TockwiseChecks PROPERTIES PREFIX "")
@@ -44,6 +45,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory ${TOCKWISE_MSI_FILES}
   ${stage_programs}
   COMMAND ${CMAKE_STRIP} -o ${TOCKWISE_MSI_FILES}/TockwiseChecks.dll $<TARGET_FILE:TockwiseChecks>
+  ${TOCKWISE_SIGN_STAGED}
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/packaging/README.txt
           ${CMAKE_BINARY_DIR}/packaging/Tockwise.ini.sample ${TOCKWISE_MSI_FILES}
   COMMAND ${CMAKE_SOURCE_DIR}/packaging/msi/build-msi ${TOCKWISE_MSI} ${PROJECT_VERSION}
