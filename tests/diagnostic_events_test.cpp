@@ -35,6 +35,16 @@ const Row kRows[] = {
      },
      80,
      {}},
+    {"a line error, then the port open again",
+     [] {
+       sim::add_serial_port(1);
+       SendGga(0, 40);
+       At(20, [] { sim::set_serial_fault(1, sim::SerialFault::kRead, true); });
+       sim::schedule_at_us(20 * kSecond + kSecond / 10,
+                           [] { sim::set_serial_fault(1, sim::SerialFault::kRead, false); });
+     },
+     40,
+     {{101, EventLevel::kWarning}, {201, EventLevel::kInformation}}},
     {"no such port, then plugged in",
      [] {
        At(30, [] {
