@@ -44,3 +44,7 @@ DiagnosticEvent SettingAgainEvent() {
   return DiagnosticEvent{events::kSettingRefused + events::kEndOffset,
                          platform::EventLevel::kInformation};
 }
+
+DiagnosticEvent StatisticsEvent() {
+  return DiagnosticEvent{events::kStatisticsUnwritable, platform::EventLevel::kWarning};
+}

@@ -18,3 +18,5 @@ DiagnosticEvent RecoveryEvent(Condition condition);
 // Windows refused a setting (an error), and the clock is set again.
 DiagnosticEvent RefusalEvent();
 DiagnosticEvent SettingAgainEvent();
+// The statistics file cannot be written (a warning; it has no end line).
+DiagnosticEvent StatisticsEvent();

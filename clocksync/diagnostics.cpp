@@ -200,7 +200,7 @@ void CheckStatistics() {
   if (!diagnostics.statsNoted || diagnostics.statsReported) return;
   DiagnosticLine line;
   DescribeStatisticsUnwritable(StatisticsPath(), diagnostics.statsError, line);
-  if (Write(line)) diagnostics.statsReported = true;
+  if (Write(line, StatisticsEvent())) diagnostics.statsReported = true;
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ constexpr std::uint32_t kNoSentences = 105;
 constexpr std::uint32_t kNoGga = 106;
 constexpr std::uint32_t kNoFix = 107;
 constexpr std::uint32_t kSettingRefused = 108;
+constexpr std::uint32_t kStatisticsUnwritable = 109;  // has no end line
 constexpr std::uint32_t kEndOffset = 100;
 
 }  // namespace events

@@ -18,10 +18,11 @@ def check(what, ok):
     failed |= not ok
 
 # The ids the programs write.
-consts = dict(re.findall(r"constexpr std::uint32_t (k\w+) = (\d+);", open(header).read()))
-offset = int(consts.pop("kEndOffset"))
-ids = {int(v) for v in consts.values()}
-ids |= {i + offset for i in ids if i > 100}
+lines = re.findall(r"constexpr std::uint32_t (k\w+) = (\d+);(.*)", open(header).read())
+offset = int(next(v for name, v, _ in lines if name == "kEndOffset"))
+ids = {int(v) for name, v, _ in lines if name != "kEndOffset"}
+ids |= {int(v) + offset for name, v, note in lines
+        if 100 < int(v) < offset * 2 and "no end line" not in note}
 
 # The message table in the program: blocks of (lowest id, highest id, offset).
 rc = subprocess.run(["x86_64-w64-mingw32-windres", "-i", exe, "-O", "rc"],
