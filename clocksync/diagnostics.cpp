@@ -4,12 +4,14 @@
 #include <cstring>
 
 #include "clocksync/condition_order.h"
+#include "clocksync/diagnostic_events.h"
 #include "clocksync/diagnostic_lines.h"
 #include "clocksync/event_log.h"
 #include "clocksync/receiver_watch.h"
 #include "clocksync/setting_stats.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/windows_event_log.h"
 
 // How the diagnostics decide. The link's state at the end of a pass gives
 // one current problem, the most basic condition that holds (see
@@ -138,8 +140,9 @@ void EarnTokens(std::uint32_t now) {
 }
 
 // One line, when a token is left: to the log behind its stamp, and as one
-// write, with its line feed, to the console.
-bool Write(const DiagnosticLine& line) {
+// write, with its line feed, to the console; in service mode, where nobody
+// reads the console, to the Windows Event Log as its own kind of event.
+bool Write(const DiagnosticLine& line, const DiagnosticEvent& event) {
   if (diagnostics.tokens == 0) return false;
   --diagnostics.tokens;
   WriteLogLine(line);
@@ -147,6 +150,8 @@ bool Write(const DiagnosticLine& line) {
     char shown[kDiagnosticLineSize + 1];
     const int length = std::snprintf(shown, sizeof shown, "%s\n", line);
     if (length > 0) platform::write_stdout(shown, static_cast<std::uint32_t>(std::strlen(shown)));
+  } else {
+    platform::report_event(event.level, event.id, line);
   }
   return true;
 }
@@ -161,12 +166,12 @@ void CheckLink(std::uint32_t now) {
   const Condition named = diagnostics.reported.condition;
   if (named != Condition::kNone && StageOf(current.condition) > StageOf(named)) {
     DescribeRecovery(diagnostics.reported, line);
-    if (Write(line)) diagnostics.reported = kNoProblem;
+    if (Write(line, RecoveryEvent(named))) diagnostics.reported = kNoProblem;
   }
   if (current.condition != Condition::kNone && !SameProblem(current, diagnostics.reported) &&
       now - diagnostics.candidateSince >= LimitOf(current.condition)) {
     DescribeProblem(current, diagnostics.watch, line);
-    if (Write(line)) diagnostics.reported = current;
+    if (Write(line, ProblemEvent(current.condition))) diagnostics.reported = current;
   }
   // A loss that has been named (now or before) no longer stands for the
   // link once the port is open again.
@@ -180,12 +185,12 @@ void CheckSettings() {
       return;
     }
     DescribeRefusal(diagnostics.refusalError, line);
-    if (!Write(line)) return;
+    if (!Write(line, RefusalEvent())) return;
     diagnostics.refusalReported = true;
     diagnostics.reportedRefusal = diagnostics.refusalError;
   } else if (diagnostics.refusalReported) {
     DescribeSettingAgain(line);
-    if (Write(line)) diagnostics.refusalReported = false;
+    if (Write(line, SettingAgainEvent())) diagnostics.refusalReported = false;
   }
 }
 
@@ -195,7 +200,7 @@ void CheckStatistics() {
   if (!diagnostics.statsNoted || diagnostics.statsReported) return;
   DiagnosticLine line;
   DescribeStatisticsUnwritable(StatisticsPath(), diagnostics.statsError, line);
-  if (Write(line)) diagnostics.statsReported = true;
+  if (Write(line, StatisticsEvent())) diagnostics.statsReported = true;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The event log: one time-stamped line per event, appended to the file named
-// by programState.logPath.
+// by programState.logPath (Tockwise.log by default). Not the Windows Event
+// Log, to which the service and service-mode diagnostics also write
+// (platform/windows_event_log.h).
 #pragma once
 
 #include <cstddef>

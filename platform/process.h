@@ -48,6 +48,11 @@ constexpr std::uint32_t kWaitTimeout = 0x102u;
 constexpr std::uint32_t kWaitFailed = 0xFFFFFFFFu;
 std::uint32_t wait_for_process(Handle process, std::uint32_t timeoutMs);
 
+// GetExitCodeProcess: the process's exit code once it has ended (an
+// exception's code, such as 0xC0000005, when it crashed). False when the
+// handle is no open process handle or the process still runs.
+bool get_process_exit_code(Handle process, std::uint32_t& exitCode);
+
 // TerminateProcess: has the process ended with this exit code. The end takes
 // effect a moment later; wait for it. False when the process could not be
 // ended (it may have ended by itself already).

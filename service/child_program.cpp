@@ -1,10 +1,12 @@
 // Launching Tockwise in service mode.
 #include <cstring>
 
+#include "platform/error.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "service/service.h"
+#include "service/service_events.h"
 
 namespace {
 
@@ -83,8 +85,10 @@ bool LaunchChild(const char* installPath, char* commandLine) {
   platform::ProcessInformation child{};
   if (!platform::create_process(nullptr, commandLine, false, platform::kNormalPriorityClass,
                                 installPath, startupInfo, child)) {
+    NoteChildNotCreated(commandLine, platform::last_error());
     return false;
   }
+  NoteChildStarted(commandLine);
   // The process handle lets a stop wait for the child's end; the thread's is
   // of no use.
   platform::close_handle(child.hThread);
@@ -103,6 +107,7 @@ int StartChildProgram() {
   // texts built from it fit.
   if (!ReadInstallPath(installPath) || !BuildFlagPath(installPath, flagPath) ||
       !BuildCommandLine(installPath, commandLine)) {
+    NoteInstallPathUnusable();
     return -1;
   }
   std::memcpy(serviceState.flagPath, flagPath, sizeof flagPath);

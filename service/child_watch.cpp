@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "service/service_events.h"
 #include "service/service_status.h"
 
 namespace {
@@ -59,6 +60,7 @@ bool WindowShown() {
 
 // The child is ended by force here.
 void TerminateChild(platform::Handle child) {
+  NoteChildEndedByForce();
   platform::terminate_process(child, kTerminatedExitCode);
   platform::wait_for_process(child, kTerminationWaitMs);
 }

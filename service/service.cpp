@@ -1,13 +1,28 @@
 // SvcTockwise: the program entry, the service main and the control handler.
 #include "service/service.h"
 
+#include <atomic>
+
 #include "platform/files.h"
+#include "platform/process.h"
 #include "service/child_watch.h"
+#include "service/service_events.h"
 #include "service/service_status.h"
 
 ServiceState serviceState;
 
 namespace {
+
+// The request that began the stop, for the event that ends the service.
+std::atomic<bool> stoppedForShutdown{false};
+
+// The child has ended by itself: the Event Log is told why the service
+// stops, before the report that lets the process end.
+void NoteChildEndedByItself() {
+  std::uint32_t exitCode = 0;
+  const bool known = platform::get_process_exit_code(serviceState.childProcess, exitCode);
+  NoteChildEnded(known, exitCode);
+}
 
 // The child has ended by now; closing its job ends nothing more.
 void ReleaseChild() {
@@ -39,6 +54,7 @@ void ServiceMain(std::uint32_t /*argc*/, char** /*argv*/) {
     case WatchEnd::kChildEnded:
       // The child ended by itself; when a stop came in meanwhile, it is
       // answered below.
+      if (ServiceRunning()) NoteChildEndedByItself();
       if (ReportChildGone()) {
         ReleaseChild();
         return;
@@ -47,12 +63,16 @@ void ServiceMain(std::uint32_t /*argc*/, char** /*argv*/) {
     case WatchEnd::kWindowMissing:
       // The child runs without its window: stopped as on a request, and the
       // service ends failed (unless a request came first).
-      if (BeginStop()) exitCode = kChildNotRunning;
+      if (BeginStop()) {
+        exitCode = kChildNotRunning;
+        NoteChildWindowMissing();
+      }
       break;
     case WatchEnd::kStopRequested:
       break;
   }
   WaitForChildToEnd(serviceState.childProcess);
+  if (exitCode == platform::kNoError) NoteServiceStopped(stoppedForShutdown);
   ReportStopped(exitCode);  // the child has ended, by the flag file or by force
   ReleaseChild();
 }
@@ -63,6 +83,7 @@ void ServiceControlHandler(std::uint32_t control) {
   const bool stop =
       control == platform::kServiceControlStop || control == platform::kServiceControlShutdown;
   // After BeginStop the service main's thread waits for the child.
+  if (stop && ServiceRunning()) stoppedForShutdown = control == platform::kServiceControlShutdown;
   if (stop && BeginStop()) return;
   ReportUnchanged();
 }

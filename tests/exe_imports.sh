@@ -58,19 +58,20 @@ port_list=(RegEnumValueA)
 token=(OpenProcessToken GetTokenInformation LookupPrivilegeValueA)
 file_upkeep=(MoveFileExA SetEndOfFile)
 settings_writing=(WritePrivateProfileStringA CopyFileA)
+event_log=(RegisterEventSourceA ReportEventA DeregisterEventSource)
 
 present Tockwise.exe "${serial[@]}" ReadConsoleInputA SetSystemTime GetPrivateProfileSectionA \
-  "${file_upkeep[@]}"
+  "${file_upkeep[@]}" "${event_log[@]}"
 absent Tockwise.exe "${service_manager[@]}" "${service_queries[@]}" "${window[@]}" "${process[@]}" \
   "${port_list[@]}" "${token[@]}" "${settings_writing[@]}"
 
-present SvcTockwise.exe "${service_manager[@]}" "${window[@]}" "${process[@]}"
+present SvcTockwise.exe "${service_manager[@]}" "${window[@]}" "${process[@]}" "${event_log[@]}"
 absent SvcTockwise.exe "${serial[@]}" "${console_input[@]}" "${service_queries[@]}" \
   "${port_list[@]}" "${token[@]}" "${settings_writing[@]}" SetSystemTime "${file_upkeep[@]}"
 
 present TockwiseCheck.exe "${serial[@]}" "${service_queries[@]}" "${port_list[@]}" "${token[@]}" \
   "${settings_writing[@]}" GetModuleFileNameA
 absent TockwiseCheck.exe "${service_manager[@]}" "${window[@]}" "${process[@]}" RegGetValueA \
-  SetSystemTime "${file_upkeep[@]}"
+  SetSystemTime "${file_upkeep[@]}" "${event_log[@]}"
 
 exit $failed

@@ -137,7 +137,8 @@ void start_child(std::size_t index, const sim::ChildWindow& wanted) {
     }
   }
   if (wanted.closesAtMs != sim::kNever) {
-    sim::schedule_at_us(wanted.closesAtMs * 1000, [index] { end_child(index, false, 0); });
+    const std::uint32_t code = wanted.closeExitCode;
+    sim::schedule_at_us(wanted.closesAtMs * 1000, [index, code] { end_child(index, false, code); });
   }
   if (!wanted.endsOnFile.empty()) {
     sim::schedule_at_us(sim::now_us() + wanted.filePollMs * 1000,
@@ -220,6 +221,10 @@ bool create_process(const char* applicationName, char* commandLine, bool inherit
     child.process = launch.process;
     p.children.push_back(child);
     start_child(p.children.size() - 1, p.childWindow);
+  } else {
+    // A missing program file gives ERROR_FILE_NOT_FOUND; the failure
+    // switch plays a refusal (ERROR_ACCESS_DENIED).
+    sim::internal::set_last_error(p.createFails ? 5 : 2);
   }
   p.launches.push_back(launch);
   if (p.observer) p.observer(launch);
@@ -237,6 +242,17 @@ std::uint32_t wait_for_process(Handle process, std::uint32_t timeoutMs) {
       sim::internal::advance_until_us(sim::now_us() + std::uint64_t{timeoutMs} * 1000,
                                       [index] { return processes().children[index].ended; });
   return ended ? kWaitObject0 : kWaitTimeout;
+}
+
+bool get_process_exit_code(Handle process, std::uint32_t& exitCode) {
+  int object = 0;
+  Child* child = child_of(process);
+  if (child == nullptr || !sim::internal::find_handle(process, HandleKind::kOther, object) ||
+      !child->ended) {
+    return false;
+  }
+  exitCode = child->end.exitCode;
+  return true;
 }
 
 bool terminate_process(Handle process, std::uint32_t exitCode) {

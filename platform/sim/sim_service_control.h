@@ -116,6 +116,7 @@ struct ChildWindow {
   std::string title = "Tockwise";
   std::uint64_t opensAtMs = 0;
   std::uint64_t closesAtMs = kNever;
+  std::uint32_t closeExitCode = 0;  // the exit code of that end (a crash's, say)
   std::string endsOnFile;
   std::uint64_t filePollMs = 1000;
 };

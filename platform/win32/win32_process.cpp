@@ -42,6 +42,15 @@ std::uint32_t wait_for_process(Handle process, std::uint32_t timeoutMs) {
   return WaitForSingleObject(reinterpret_cast<HANDLE>(process), timeoutMs);
 }
 
+bool get_process_exit_code(Handle process, std::uint32_t& exitCode) {
+  DWORD code = 0;
+  if (!GetExitCodeProcess(reinterpret_cast<HANDLE>(process), &code) || code == STILL_ACTIVE) {
+    return false;
+  }
+  exitCode = code;
+  return true;
+}
+
 bool terminate_process(Handle process, std::uint32_t exitCode) {
   return TerminateProcess(reinterpret_cast<HANDLE>(process), exitCode) != 0;
 }
