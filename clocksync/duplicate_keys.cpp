@@ -96,13 +96,14 @@ void WarnDuplicateKeys(const char* configPath) {
   const int used = CountKeys();
   for (int i = 0; i < used; ++i) {
     if (keys[i].count < 2) continue;
-    char times[16] = "twice";
+    char times[24] = "twice";
     if (keys[i].count > 2) std::snprintf(times, sizeof times, "%d times", keys[i].count);
     char shown[kShownMax + 24];
     ShownValue(keys[i].name, configPath, shown);
-    char line[200];
-    std::snprintf(line, sizeof line, "Tockwise.ini: %s is given %s; the first, %s, counts\n",
-                  keys[i].name, times, shown);
+    char line[kNameSize + sizeof shown + 80];
+    std::snprintf(line, sizeof line,
+                  "Tockwise.ini: %.63s is given %.23s; the first, %.63s, counts\n", keys[i].name,
+                  times, shown);
     platform::write_stdout(line, static_cast<std::uint32_t>(std::strlen(line)));
   }
 }
