@@ -356,17 +356,17 @@ leaves_others_alone() {
   wine reg delete "$PACKAGE_KEY" /f /reg:64 </dev/null >/dev/null 2>&1
 }
 
-# --- the service gone, its child left: uninstall.cmd ends it -----------------
+# --- the service process crashes: its child ends with it; uninstall.cmd -----
+# The service holds Tockwise in a kill-on-close job, so a crashed service
+# leaves no Tockwise behind (a Tockwise left by an older service version is
+# still ended by uninstall.cmd through Shutdown.flg).
 uninstall_orphan() {
   local child
   child=$(children | head -n 1)
-  # The service process crashes; its child goes on, holding the port.
   kill -KILL $(pids_of "$service_exe") 2>/dev/null
   check "the service process is gone" wait_for '[ -z "$(pids_of "$service_exe")" ]' 5
-  check "its child still runs" test -e "/proc/$child"
+  check "its child ended with it" wait_for "[ ! -e /proc/$child ]" 5
   check "uninstall.cmd succeeds" run_script uninstall.cmd /quiet
-  check "the left child has ended with Program shutdown" \
-    wait_for "[ ! -e /proc/$child ] && [ \"\$(last_line_of '$log')\" = 'Program shutdown' ]" 2
   check "no Tockwise.exe of the folder runs" test "$(child_count)" -eq 0
   check_fails "the service is gone" service_exists
   check_fails "the Tockwise key is gone" key_exists "$KEY"

@@ -233,11 +233,16 @@ downgrade() {
 
 # --- msiexec /x: nothing left but the ini and the log -------------------------
 remove() {
-  # The service process dies and leaves its Tockwise running, unwatched: the
-  # removal must stop that one too.
+  # The service process dies: the kill-on-close job ends its Tockwise too.
   kill -9 $(pids_of "$service_exe") 2>/dev/null
+  check "a dead service process takes its Tockwise with it" \
+    wait_for "[[ \$(count_of '$service_exe') -eq 0 && \$(child_count) -eq 0 ]]" 20
+  # A Tockwise left running all the same (by an older service version, or
+  # started by hand in service mode): the removal must stop that one too.
+  (wine_run "$child_exe" @ >/dev/null 2>&1 &)
   check "a Tockwise runs without its service process" \
-    wait_for "[[ \$(count_of '$service_exe') -eq 0 && \$(child_count) -eq 1 ]]" 20
+    wait_for "[[ \$(child_count) -eq 1 && \$(last_line_of '$log') != 'Program shutdown' ]]" 20
+  sleep 2
   local start_ms
   start_ms=$(now_ms)
   check "msiexec /x /qn succeeds" msi remove /x next.msi /qn

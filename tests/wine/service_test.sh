@@ -56,6 +56,16 @@ run_cmd() {  # SCRIPT: runs one of the install folder's .cmd scripts with Wine's
   return "$rc"
 }
 
+# install.cmd succeeds: exit code 0, or 8 when the one step that failed is
+# the restart-on-error flag, which Wine's sc does not know (install_test.sh
+# checks that message and code).
+install_succeeds() {
+  local rc=0
+  run_cmd install.cmd || rc=$?
+  ((rc == 0)) && return 0
+  ((rc == 8)) && grep -qF '(sc failureflag)' "$SANDBOX_RUN/install.cmd.out"
+}
+
 # --- the release zip ---------------------------------------------------------
 package() {
   if ! cmake --build "$build" --target package >"$SANDBOX_RUN/package.log" 2>&1; then
@@ -98,7 +108,7 @@ unpack() {
 
 # --- install.cmd: the service runs Tockwise.exe @ ----------------------------
 install() {
-  check "install.cmd succeeds" run_cmd install.cmd
+  check "install.cmd succeeds" install_succeeds
   local installed_ms
   installed_ms=$(now_ms)
   check "InstallPath is the install folder with its backslash" \
@@ -195,11 +205,11 @@ expect_one_child_running() {  # LABEL
 }
 
 reinstall() {
-  check "install.cmd again, service stopped: succeeds" run_cmd install.cmd
+  check "install.cmd again, service stopped: succeeds" install_succeeds
   expect_one_child_running "install.cmd again, service stopped"
   local old_child
   old_child=$(children | head -n 1)
-  check "install.cmd again, service running: succeeds" run_cmd install.cmd
+  check "install.cmd again, service running: succeeds" install_succeeds
   expect_one_child_running "install.cmd again, service running"
   check "the earlier child has ended" test ! -e "/proc/$old_child"
   check "InstallPath unchanged" test "$(install_path)" = "$win_dir\\"
