@@ -22,15 +22,18 @@ struct ArgumentsRow {
 
 // No ports in the simulation: a run that gets past its arguments ends with 1.
 const ArgumentsRow kArguments[] = {
-    {"no arguments", {}, 1, "TockwiseCheck: the system lists no COM ports"},
+    {"no arguments", {}, 1, "TockwiseCheck " TOCKWISE_VERSION ": the system lists no COM ports"},
     {"--help", {"--help"}, 0, "Usage: TockwiseCheck.exe [--port N] [--baud B] [--seconds S]\n"},
     {"-h after others", {"--port", "3", "-h"}, 0, "Usage:"},
     {"/?", {"/?"}, 0, "Usage:"},
     {"all three",
      {"--port", "3", "--baud", "4800", "--seconds", "1"},
      1,
-     "TockwiseCheck: looking for a GPS receiver on COM3."},
-    {"port 255", {"--port", "255"}, 1, "TockwiseCheck: looking for a GPS receiver on COM255."},
+     "TockwiseCheck " TOCKWISE_VERSION ": looking for a GPS receiver on COM3."},
+    {"port 255",
+     {"--port", "255"},
+     1,
+     "TockwiseCheck " TOCKWISE_VERSION ": looking for a GPS receiver on COM255."},
     {"unknown", {"--frob"}, 2, "TockwiseCheck: unknown argument \"--frob\"; see"},
     {"a bare port", {"3"}, 2, "TockwiseCheck: unknown argument \"3\""},
     {"nothing after --port", {"--port"}, 2, "TockwiseCheck: a number must follow \"--port\""},
