@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The guide's quotations against the code (tests/guide_quotes_check.py with
+# the table tests/guide_quotes.txt), then the same check on guides with one
+# fault each, which it must name.
+#   guide_quotes_test.sh REPO
+repo=$1
+here=$(dirname "$0")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+
+echo "--- the guide as it is"
+python3 "$here/guide_quotes_check.py" "$repo" || failed=1
+
+# name | sed expression applied to the guide | what the check must say
+faults=(
+  "a log line with a changed word|s/there is no such port (error 2)/there is no such device (error 2)/|the guide quotes a text that no row covers: \"COM3 cannot be opened: there is no such device"
+  "a TockwiseCheck verdict that it does not print|s/\"its driver refused the line settings\"/\"its driver refused the port\"/|the guide quotes a text that no row covers: \"its driver refused the port\""
+  "a default that is not Tockwise's|s/^GPSTimeOffsetMs=1000\$/GPSTimeOffsetMs=500/|not in the guide: GPSTimeOffsetMs=1000"
+  "a range that is not Tockwise's|s/from 1 to 99 (at most 8)/from 1 to 9 (at most 8)/|not in the guide: a list of fix qualities from 1 to 99 (at most 8)"
+  "an exit code that is not TockwiseCheck's|s/1 none, 2 bad arguments/1 none, 3 bad arguments/|not in the guide: Exit code: 0"
+  "an option TockwiseCheck does not take|s/--seconds S (listen/--verbose (listen/|the guide names an option that no row covers: --verbose"
+  "a key Tockwise does not read|s/^LogPath=\$/LogFolder=/|the guide names a key that no row covers: LogFolder"
+  "an example line it does not print|s/is not a whole number from -5000 to 5000; using 1000/is not a number; using 1000/|not in the guide: Tockwise.ini: GPSTimeOffsetMs"
+)
+for fault in "${faults[@]}"; do
+  IFS='|' read -r name expression expected <<<"$fault"
+  echo "--- $name"
+  sed "$expression" "$repo/packaging/README.txt" >"$work/README.txt"
+  if cmp -s "$work/README.txt" "$repo/packaging/README.txt"; then
+    echo "FAIL: the fault '$name' changed nothing in the guide"
+    failed=1
+    continue
+  fi
+  python3 "$here/guide_quotes_check.py" "$repo" "$work/README.txt" >"$work/out" 2>&1
+  rc=$?
+  sed 's/^/  /' "$work/out"
+  if ((rc != 1)) || ! grep -qF -- "$expected" "$work/out"; then
+    echo "FAIL: $name: expected exit code 1 (was $rc) and: $expected"
+    failed=1
+  fi
+done
+
+# A row whose text the guide has but no program says.
+echo "--- a row for a text no program says"
+{ cat "$repo/packaging/README.txt"; echo '"the clock is right"'; } >"$work/README.txt"
+{ cat "$here/guide_quotes.txt"; echo "Tockwise | the clock is right"; } >"$work/table.txt"
+python3 "$here/guide_quotes_check.py" "$repo" "$work/README.txt" "$work/table.txt" >"$work/out" 2>&1
+rc=$?
+sed 's/^/  /' "$work/out"
+if ((rc != 1)) || ! grep -qF "Tockwise does not say: the clock is right" "$work/out"; then
+  echo "FAIL: a row for a text no program says: expected it named"
+  failed=1
+fi
+
+((failed == 0)) && echo "guide quotes: all passed"
+exit "$failed"
