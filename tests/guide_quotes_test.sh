@@ -8,6 +8,8 @@ here=$(dirname "$0")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
+# The guide is kept with CR LF line ends; the faults below are made on LF ones.
+tr -d '\r' <"$repo/packaging/README.txt" >"$work/guide.txt"
 
 echo "--- the guide as it is"
 python3 "$here/guide_quotes_check.py" "$repo" || failed=1
@@ -26,8 +28,8 @@ faults=(
 for fault in "${faults[@]}"; do
   IFS='|' read -r name expression expected <<<"$fault"
   echo "--- $name"
-  sed "$expression" "$repo/packaging/README.txt" >"$work/README.txt"
-  if cmp -s "$work/README.txt" "$repo/packaging/README.txt"; then
+  sed "$expression" "$work/guide.txt" >"$work/README.txt"
+  if cmp -s "$work/README.txt" "$work/guide.txt"; then
     echo "FAIL: the fault '$name' changed nothing in the guide"
     failed=1
     continue
@@ -43,7 +45,7 @@ done
 
 # A row whose text the guide has but no program says.
 echo "--- a row for a text no program says"
-{ cat "$repo/packaging/README.txt"; echo '"the clock is right"'; } >"$work/README.txt"
+{ cat "$work/guide.txt"; echo '"the clock is right"'; } >"$work/README.txt"
 { cat "$here/guide_quotes.txt"; echo "Tockwise | the clock is right"; } >"$work/table.txt"
 python3 "$here/guide_quotes_check.py" "$repo" "$work/README.txt" "$work/table.txt" >"$work/out" 2>&1
 rc=$?
