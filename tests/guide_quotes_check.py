@@ -14,6 +14,7 @@ Each row's text must stand in the guide, and:
             it so, and the guide's settings list has it on a line of its own.
   property  PROPERTY KEY: the package writes the property into that key.
   option    --name: TockwiseCheck takes the option.
+  heading   a heading of the guide that a program's message points to.
   windows   the text is Windows' own (a path, a menu); it is only looked for
             in the guide.
   coming    a feature on its way: the text is in the guide but in no program
@@ -268,6 +269,11 @@ def main():
             who = [name for name, p in programs.items() if p.says(text)]
             if who:
                 finding(number, f"{' and '.join(who)} now says it: make this a checked row: {text}")
+        elif kind == "heading":
+            if not re.search(r"^%s\n-+$" % re.escape(text), guide_text, re.M):
+                finding(number, f"the guide has no heading {text}")
+            if not any(f'"{text}"' in p.raw for p in programs.values()):
+                finding(number, f"no program points to the heading {text}")
         elif kind != "windows":
             finding(number, f"unknown kind '{kind}'")
 

@@ -23,6 +23,7 @@ faults=(
   "an exit code that is not TockwiseCheck's|s/1 none, 2 bad arguments/1 none, 3 bad arguments/|not in the guide: Exit code: 0"
   "an option TockwiseCheck does not take|s/--seconds S (listen/--verbose (listen/|the guide names an option that no row covers: --verbose"
   "a key Tockwise does not read|s/^LogPath=\$/LogFolder=/|the guide names a key that no row covers: LogFolder"
+  "a heading a message points to, renamed|s/^If the service stops\r\?\$/When the service stops/|not in the guide: If the service stops"
   "an example line it does not print|s/is not a whole number from -5000 to 5000; using 1000/is not a number; using 1000/|not in the guide: Tockwise.ini: GPSTimeOffsetMs"
 )
 for fault in "${faults[@]}"; do
