@@ -2,8 +2,8 @@
 // for an hour of simulated time on the simulated platform, with a 1 Hz
 // receiver at 4800 bd and the usual troubles of an hour: keys typed, a minute
 // of noise, the port pulled out and put back, a read failing in a line, the
-// log held by another program. Every malloc, calloc, realloc (and so every
-// operator new) is counted.
+// log held by another program; the statistics file is on. Every malloc,
+// calloc, realloc (and so every operator new) is counted.
 //
 // The simulation is test equipment and allocates freely; it is compiled with
 // -finstrument-functions, so the harness knows when a call runs inside it and
@@ -156,7 +156,7 @@ int main() {
   sim::reset();
   sim::set_current_directory("C:\\sim");
   sim::write_whole_file("C:\\sim\\Tockwise.ini",
-                        "[Tockwise]\r\nGPSComPort=1\r\nGPSTSyncInterval=0\r\n");
+                        "[Tockwise]\r\nGPSComPort=1\r\nGPSTSyncInterval=0\r\nStatistics=1\r\n");
   sim::add_serial_port(1);
   Second(0);
   ScheduleTroubles();
@@ -177,6 +177,8 @@ int main() {
   std::printf("heap: allocations by the program at start-up %llu, after start-up %llu\n",
               static_cast<unsigned long long>(startUpAllocations),
               static_cast<unsigned long long>(programAllocations));
+  std::printf("heap: statistics rows kept %d\n",
+              CountOf(sim::read_whole_file("C:\\sim\\Tockwise-stats.csv"), "\r\n") - 1);
   std::printf("heap: allocations by the simulation (not counted) %llu\n",
               static_cast<unsigned long long>(simAllocations));
   return programAllocations == 0 ? 0 : 1;

@@ -40,6 +40,18 @@ ArgumentsResult ParseArguments(int argc, char** argv, CheckOptions& options) {
       options.reportPath = argv[++i];
       continue;
     }
+    if (std::strcmp(name, "--write") == 0) {
+      options.write = true;
+      continue;
+    }
+    if (std::strcmp(name, "--ini") == 0) {
+      if (i + 1 == argc) return Refuse("a path must follow", name);
+      options.ini = argv[++i];
+      if (options.ini[0] == '\0' || std::strlen(options.ini) >= kIniPathSize) {
+        return Refuse("no path of 1 to 511 characters:", options.ini);
+      }
+      continue;
+    }
     const bool isPort = std::strcmp(name, "--port") == 0;
     const bool isBaud = std::strcmp(name, "--baud") == 0;
     const bool isSeconds = std::strcmp(name, "--seconds") == 0;
@@ -65,7 +77,8 @@ ArgumentsResult ParseArguments(int argc, char** argv, CheckOptions& options) {
 }
 
 void PrintUsage() {
-  Print("Usage: TockwiseCheck.exe [--port N] [--baud B] [--seconds S]\n");
+  Print("Usage: TockwiseCheck.exe [--port N] [--baud B] [--seconds S] [--ini PATH]\n");
+  Print("                         [--write]\n");
   Print("Finds the GPS receiver on the COM ports, measures it and prints the lines\n");
   Print("to put into Tockwise.ini.\n");
   Print("  --port N     try only COMN (default: every COM port the system lists)\n");
@@ -74,9 +87,15 @@ void PrintUsage() {
   Print("  --seconds S  listen S seconds to a receiver once found (default 10)\n");
   Print("  --report F   summarise Tockwise's statistics file F (Tockwise-stats.csv) and\n");
   Print("               write the page with its plots beside it (Tockwise-stats.html)\n");
+  Print("  --ini PATH   the Tockwise.ini to compare with (default: the one beside\n");
+  Print("               TockwiseCheck.exe); only what must change there is printed\n");
+  Print("  --write      put the lines printed into that file, in place (the old file\n");
+  Print("               is kept as Tockwise.ini.bak); needs exactly one receiver\n");
   Print("  --help       show this text\n");
   Print("Each port is opened for reading only, for a few seconds, and closed again;\n");
-  Print("nothing is sent to it and no setting, file or clock is changed. Stop Tockwise\n");
-  Print("and its service first: a port can be held by one program at a time.\n");
-  Print("Exit code: 0 a usable receiver was found, 1 none, 2 bad arguments.\n");
+  Print("nothing is sent to it and no setting, file or clock is changed (but for\n");
+  Print("Tockwise.ini with --write). Stop Tockwise and its service first: a port can be\n");
+  Print("held by one program at a time.\n");
+  Print("Exit code: 0 a usable receiver was found, 1 none, 2 bad arguments, 3 --write\n");
+  Print("could not change Tockwise.ini.\n");
 }

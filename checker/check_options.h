@@ -1,6 +1,7 @@
 // What the check looks at: the command line of TockwiseCheck.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The line speeds tried, most common first: 9600 (most USB receivers), 4800
@@ -13,17 +14,21 @@ constexpr int kHighestPort = 255;
 constexpr std::uint32_t kHighestBaud = 4000000;
 constexpr int kLongestListenSeconds = 3600;
 
+constexpr std::size_t kIniPathSize = 512;
+
 struct CheckOptions {
   int port = 0;                      // 0: every port the system lists
   std::uint32_t baud = 0;            // 0: every speed of kSpeeds
   int seconds = 10;                  // how long a receiver is listened to once found
   const char* reportPath = nullptr;  // --report: summarise this statistics file instead
+  const char* ini = nullptr;         // --ini PATH; null: the Tockwise.ini beside the program
+  bool write = false;                // --write: put the suggested keys into that file
 };
 
 enum class ArgumentsResult { kRun, kHelp, kBad };
 
-// Reads --port N, --baud B, --seconds S, --report FILE and --help (or -h, /?). On kBad a line
-// saying what is wrong has been printed.
+// Reads --port N, --baud B, --seconds S, --report FILE, --ini PATH, --write
+// and --help (or -h, /?). On kBad a line saying what is wrong has been printed.
 ArgumentsResult ParseArguments(int argc, char** argv, CheckOptions& options);
 
 void PrintUsage();

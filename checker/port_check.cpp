@@ -3,8 +3,9 @@
 #include <cstdio>
 
 #include "checker/burst_clock.h"
-#include "checker/line_collector.h"
 #include "clocksync/line_settings.h"
+#include "clocksync/nmea_line.h"
+#include "clocksync/read_ahead.h"
 #include "platform/clock.h"
 #include "platform/comports.h"
 #include "platform/files.h"
@@ -15,8 +16,8 @@ namespace {
 // Long enough for two sentences of a receiver that sends one a second.
 constexpr std::uint32_t kSearchMs = 3000;
 constexpr int kSentencesFound = 2;
-// Bytes arrive at any speed, garbled or not: a port silent at two speeds
-// sends nothing.
+// Bytes arrive at any speed, garbled or not (or, on a driver with
+// abort-on-error, fail the read): a port silent at two speeds sends nothing.
 constexpr int kSilentAfterSpeeds = 2;
 constexpr std::uint32_t kChunk = 256;
 constexpr std::uint32_t kDrainLimitMs = 1000;
@@ -32,37 +33,34 @@ void Drain(platform::Handle port) {
   }
 }
 
-// Reads whatever is queued, or one byte as soon as it comes: a line feed is
-// then stamped when it arrived, as long as the reads keep up.
-bool ReadChunk(platform::Handle port, char (&buffer)[kChunk], std::uint32_t& got) {
-  std::uint32_t waiting = 0;
-  if (!platform::comm_input_waiting(port, waiting) || waiting == 0) waiting = 1;
-  const std::uint32_t want = waiting < kChunk ? waiting : kChunk;
-  if (platform::read_file(port, buffer, want, got)) return true;
-  platform::comm_input_waiting(port, waiting);  // clears a line error for the next read
-  return false;
-}
-
 // Listens for ms milliseconds, or until `enough` sentences came (0: no
-// limit) or a read failed. Gives the time listened.
+// limit) or a read failed. Gives the time listened. The bytes are read as
+// Tockwise reads them (read_ahead): what is queued in one read, otherwise one
+// byte as soon as it comes, so a line feed is stamped when it arrived as long
+// as the reads keep up.
 std::uint32_t Listen(platform::Handle port, std::uint32_t ms, int enough, Tally& tally) {
-  LineCollector collector;
+  ReadAhead ahead;
+  ResetReadAhead(ahead);
+  NmeaLine line{};
   BurstClock burst;
-  char buffer[kChunk];
   const std::uint32_t start = platform::tick_count();
   while (platform::tick_count() - start <= ms) {
-    std::uint32_t got = 0;
-    if (!ReadChunk(port, buffer, got)) break;
+    char byte = 0;
+    const ByteRead got = ReadAheadByte(ahead, port, byte);
+    if (got == ByteRead::kFailed) {
+      ++tally.failedReads;
+      std::uint32_t waiting = 0;
+      platform::comm_input_waiting(port, waiting);  // clears a line error for the next read
+      break;
+    }
+    if (got == ByteRead::kNone) continue;
+    const std::uint32_t tick = platform::tick_count();
+    NoteBytesRead(burst, tick);
+    ++tally.bytes;
+    if (!CollectNmeaByte(line, byte)) continue;
     platform::SystemTime now{};
     platform::get_system_time(now);
-    const std::uint32_t tick = platform::tick_count();
-    if (got > 0) NoteBytesRead(burst, tick);
-    tally.bytes += got;
-    for (std::uint32_t i = 0; i < got; ++i) {
-      if (CollectByte(collector, buffer[i])) {
-        TallyLine(tally, collector.line, now, BurstSpanMs(burst, tick));
-      }
-    }
+    TallyLine(tally, line.text, now, BurstSpanMs(burst, tick));
     if (enough > 0 && tally.sentences >= enough) break;
   }
   return platform::tick_count() - start;
@@ -100,7 +98,7 @@ PortVerdict SearchSpeed(platform::Handle port, const CheckOptions& options, Port
     Drain(port);
     ResetTally(tally);
     Listen(port, kSearchMs, kSentencesFound, tally);
-    anyBytes = anyBytes || tally.bytes > 0;
+    anyBytes = anyBytes || tally.bytes > 0 || tally.failedReads > 0;
     if (tally.sentences >= kSentencesFound) {
       result.baud = speeds[i];
       return PortVerdict::kNmea;

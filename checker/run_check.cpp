@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "checker/check_options.h"
+#include "checker/ini_file.h"
+#include "checker/ini_write.h"
 #include "checker/port_check.h"
 #include "checker/print.h"
 #include "checker/report.h"
@@ -16,7 +18,8 @@ namespace {
 constexpr int kPortSlots = 64;
 constexpr int kReceiverSlots = 8;
 
-Tally tally;  // the listen of the port being tried; large, so not on the stack
+Tally tally;      // the listen of the port being tried; large, so not on the stack
+IniSettings ini;  // what the suggestions are compared with; they point into it
 
 int PortsToTry(const CheckOptions& options, int (&ports)[kPortSlots]) {
   if (options.port != 0) {
@@ -43,6 +46,14 @@ void PrintHeader(const int (&ports)[kPortSlots], int count) {
   Print("Each port is opened for reading only, for a few seconds, and closed again.\n\n");
 }
 
+// --write takes one receiver: with two the file could name only one of them.
+bool WriteChosen(const Suggestion (&receivers)[kReceiverSlots], int found) {
+  if (found == 1) return WriteSuggestion(receivers[0], ini);
+  Print("\n--write needs one receiver, and TockwiseCheck found %d: run it again with\n", found);
+  Print("--port N --write for the one Tockwise is to use. Nothing was written.\n");
+  return false;
+}
+
 }  // namespace
 
 int RunCheck(int argc, char** argv) {
@@ -57,13 +68,14 @@ int RunCheck(int argc, char** argv) {
   int ports[kPortSlots];
   const int count = PortsToTry(options, ports);
   PrintHeader(ports, count);
+  ReadIniSettings(options, ini);
   Suggestion receivers[kReceiverSlots];
   int found = 0;
   for (int i = 0; i < count; ++i) {
     const PortResult result = CheckPort(ports[i], options, tally);
     PrintPortResult(ports[i], result, tally);
     if (result.verdict == PortVerdict::kNmea && found < kReceiverSlots &&
-        SuggestSettings(tally, ports[i], result.baud, receivers[found])) {
+        SuggestSettings(tally, ports[i], result.baud, ini, receivers[found])) {
       ++found;
     }
   }
@@ -73,5 +85,5 @@ int RunCheck(int argc, char** argv) {
     Print("\nNo usable receiver found.\n");
     return 1;
   }
-  return 0;
+  return options.write && !WriteChosen(receivers, found) ? 3 : 0;
 }

@@ -1,7 +1,8 @@
 // TockwiseCheck: finds the GPS receiver on the COM ports, measures it, and
-// prints the Tockwise.ini lines to use. Changes nothing: it only reads.
+// prints the Tockwise.ini lines to use, compared with the Tockwise.ini there
+// is. Changes nothing but that file, and only when asked (--write).
 #pragma once
 
 // The whole program. Exit code: 0 a usable receiver was found, 1 none,
-// 2 bad arguments.
+// 2 bad arguments, 3 --write could not change Tockwise.ini.
 int RunCheck(int argc, char** argv);

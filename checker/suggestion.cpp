@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "checker/print.h"
+#include "clocksync/advised_fix.h"
 #include "clocksync/receiver_settings.h"
 
 namespace {
@@ -46,11 +47,12 @@ void JoinTalkers(const Tally& tally, unsigned mask, char* text, std::size_t size
   }
 }
 
-// The setting fix qualities (1 to 5) the talkers sent, rising.
+// The fix qualities the talkers sent that may be advised, rising.
 void JoinFixes(const Tally& tally, unsigned mask, char* text, std::size_t size) {
   text[0] = '\0';
-  for (char quality = '1'; quality <= '5'; ++quality) {
+  for (char quality = '0'; quality <= '9'; ++quality) {
     const char wanted[2] = {quality, '\0'};
+    if (!FixQualityAdvisable(wanted)) continue;
     bool seen = false;
     for (int i = 0; i < tally.ggaTalkerCount && !seen; ++i) {
       if (!((mask >> i) & 1u)) continue;
@@ -64,41 +66,73 @@ void JoinFixes(const Tally& tally, unsigned mask, char* text, std::size_t size) 
   }
 }
 
+// The same talkers, in whatever order.
 bool SameTalkers(const ReceiverSettings& a, const ReceiverSettings& b) {
-  if (a.addressCount != b.addressCount) return false;
   for (int i = 0; i < a.addressCount; ++i) {
-    if (std::strcmp(a.ggaAddresses[i], b.ggaAddresses[i]) != 0) return false;
+    if (!SettingsSelectGga(b, a.ggaAddresses[i])) return false;
+  }
+  for (int i = 0; i < b.addressCount; ++i) {
+    if (!SettingsSelectGga(a, b.ggaAddresses[i])) return false;
   }
   return true;
 }
 
-bool SameFixes(const ReceiverSettings& a, const ReceiverSettings& b) {
-  if (a.fixCount != b.fixCount) return false;
-  for (int i = 0; i < a.fixCount; ++i) {
-    if (std::strcmp(a.fixQualities[i], b.fixQualities[i]) != 0) return false;
+// Every quality the receiver sent is accepted; more may be (a user may list
+// an RTK quality that comes and goes).
+bool AcceptsEvery(const ReceiverSettings& there, const ReceiverSettings& sent) {
+  for (int i = 0; i < sent.fixCount; ++i) {
+    if (!SettingsAcceptFix(there, sent.fixQualities[i])) return false;
   }
   return true;
 }
 
 // Read back as Tockwise reads the keys, so that what is printed is what it
-// will use; compared with the defaults of a file without the keys.
-void CompareWithDefaults(Suggestion& s) {
-  const ReceiverSettings defaults;
+// will use; compared with what the file holds, or the defaults without one.
+// A value Tockwise refuses must change too.
+void CompareWith(Suggestion& s, const IniSettings& there) {
+  const ReceiverSettings& inForce = there.receiver;
   ReceiverSettings chosen;
-  s.talkersNeeded = !ParseTalkers(s.talkers, chosen) || !SameTalkers(chosen, defaults);
-  s.fixesNeeded = !ParseFixQualities(s.fixes, chosen) || !SameFixes(chosen, defaults);
+  s.portNeeded = !there.exists || there.port != s.port;
+  s.baudNeeded = !there.exists || there.baud != static_cast<long long>(s.baud);
+  s.talkersNeeded =
+      there.talkersRefused || !ParseTalkers(s.talkers, chosen) || !SameTalkers(chosen, inForce);
+  s.fixesNeeded =
+      there.fixesRefused || !ParseFixQualities(s.fixes, chosen) || !AcceptsEvery(inForce, chosen);
   s.offsetNeeded =
-      s.offset.known && std::abs(s.offset.ms - defaults.timeOffsetMs) > kOffsetToleranceMs;
+      s.offset.known &&
+      (there.offsetRefused || std::abs(s.offset.ms - inForce.timeOffsetMs) > kOffsetToleranceMs);
+  s.against = there.exists ? there.path : nullptr;
+  s.offsetInForce = inForce.timeOffsetMs;
 }
 
-void PrintNoOffsetLine() {
-  Print("The delay is within %d ms of the default GPSTimeOffsetMs=1000.\n",
-        static_cast<int>(kOffsetToleranceMs));
+void PrintHeading(const Suggestion& s) {
+  if (s.against == nullptr) {
+    Print("\nFor Tockwise.ini, section [Tockwise], the receiver on COM%d:\n", s.port);
+  } else if (SuggestsChanges(s)) {
+    Print("\nTo change in %s, section [Tockwise], for the receiver on COM%d:\n", s.against, s.port);
+  } else {
+    Print("\n%s already holds the settings for the receiver on COM%d.\n", s.against, s.port);
+  }
+}
+
+void PrintNoOffsetLine(const Suggestion& s) {
+  if (s.against == nullptr) {
+    Print("The delay is within %d ms of the default GPSTimeOffsetMs=1000.\n",
+          static_cast<int>(kOffsetToleranceMs));
+  } else {
+    Print("The delay is within %d ms of GPSTimeOffsetMs=%d in Tockwise.ini.\n",
+          static_cast<int>(kOffsetToleranceMs), static_cast<int>(s.offsetInForce));
+  }
 }
 
 }  // namespace
 
-bool SuggestSettings(const Tally& tally, int port, std::uint32_t baud, Suggestion& s) {
+bool SuggestsChanges(const Suggestion& s) {
+  return s.portNeeded || s.baudNeeded || s.talkersNeeded || s.fixesNeeded || s.offsetNeeded;
+}
+
+bool SuggestSettings(const Tally& tally, int port, std::uint32_t baud, const IniSettings& there,
+                     Suggestion& s) {
   s = Suggestion{};
   s.port = port;
   s.baud = baud;
@@ -117,14 +151,14 @@ bool SuggestSettings(const Tally& tally, int port, std::uint32_t baud, Suggestio
   s.burst = BurstStatsOf(tally, chosen);
   s.offset = ChooseOffset(s.delay, s.burst, s.clockOff);
   s.fractions = tally.fractions;
-  CompareWithDefaults(s);
+  CompareWith(s, there);
   return true;
 }
 
 void PrintSuggestion(const Suggestion& s) {
-  Print("\nFor Tockwise.ini, section [Tockwise], the receiver on COM%d:\n", s.port);
-  Print("  GPSComPort=%d\n", s.port);
-  Print("  GPSBaudRate=%u\n", static_cast<unsigned>(s.baud));
+  PrintHeading(s);
+  if (s.portNeeded) Print("  GPSComPort=%d\n", s.port);
+  if (s.baudNeeded) Print("  GPSBaudRate=%u\n", static_cast<unsigned>(s.baud));
   if (s.talkersNeeded) Print("  GPSTalkers=%s\n", s.talkers);
   if (s.fixesNeeded) Print("  GPSFixQualities=%s\n", s.fixes);
   if (s.offsetNeeded) Print("  GPSTimeOffsetMs=%d\n", static_cast<int>(s.offset.ms));
@@ -133,7 +167,7 @@ void PrintSuggestion(const Suggestion& s) {
   }
   if (s.offset.fromBurst) {
     PrintBurstOffsetNote(s.offset, s.delay, s.burst);
-    if (!s.offsetNeeded) PrintNoOffsetLine();
+    if (!s.offsetNeeded) PrintNoOffsetLine(s);
     return;
   }
   if (s.clockOff) {
@@ -143,7 +177,7 @@ void PrintSuggestion(const Suggestion& s) {
     Print("source and run TockwiseCheck again.\n");
     return;
   }
-  if (!s.offsetNeeded) PrintNoOffsetLine();
+  if (!s.offsetNeeded) PrintNoOffsetLine(s);
   Print("The offset is only as good as the PC clock was while measuring: set the clock\n");
   Print("from an accurate source first (for instance w32tm /resync; not by Tockwise,\n");
   Print("whose own offset would be measured back), then run TockwiseCheck again.\n");

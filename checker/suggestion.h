@@ -1,11 +1,13 @@
 // The Tockwise.ini lines for a receiver found: its port and speed, and the
-// talkers, fix qualities and delay where the defaults would not serve.
+// talkers, fix qualities and delay where what the file holds (or, without a
+// file, the defaults) would not serve.
 #pragma once
 
 #include <cstdint>
 
 #include "checker/burst_offset.h"
 #include "checker/delay_stats.h"
+#include "checker/ini_file.h"
 #include "checker/tally.h"
 
 struct Suggestion {
@@ -14,6 +16,8 @@ struct Suggestion {
   char talkers[kGgaTalkerSlots * 3];  // "GN,GP"
   char fixes[kSeenFixSlots * 3];      // "1,2"
   char leftOut[kGgaTalkerSlots * 3];  // talkers whose time is far from the others'
+  bool portNeeded;
+  bool baudNeeded;
   bool talkersNeeded;
   bool fixesNeeded;
   bool clockOff;  // every talker's time far from the PC clock: no offset to give
@@ -22,10 +26,17 @@ struct Suggestion {
   DelayStats delay;  // by the PC clock
   DelayStats burst;  // after the burst's first byte, by the PC's steady clock
   OffsetChoice offset;
+  const char* against;         // the Tockwise.ini compared with; null: the defaults
+  std::int32_t offsetInForce;  // its GPSTimeOffsetMs
 };
 
 // False when the listen saw no GGA with a fix and a time: nothing there can
 // set the clock.
-bool SuggestSettings(const Tally& tally, int port, std::uint32_t baud, Suggestion& suggestion);
+// `there` must outlive the suggestion.
+bool SuggestSettings(const Tally& tally, int port, std::uint32_t baud, const IniSettings& there,
+                     Suggestion& suggestion);
+
+// True when some line must change in the file compared with.
+bool SuggestsChanges(const Suggestion& suggestion);
 
 void PrintSuggestion(const Suggestion& suggestion);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "clocksync/advised_fix.h"
 #include "clocksync/nmea_fields.h"
 
 namespace {
@@ -65,7 +66,7 @@ void TallyGga(Tally& tally, const char* text, const char* address,
   NoteFix(row, fixField);
   std::int32_t ms = 0;
   bool fraction = false;
-  if (!IsSettingFix(fixField) || !GgaDelayMs(timeField, arrival, ms, fraction)) return;
+  if (!FixQualityAdvisable(fixField) || !GgaDelayMs(timeField, arrival, ms, fraction)) return;
   tally.fractions = tally.fractions || fraction;
   if (tally.delayCount < kDelaySlots)
     tally.delays[tally.delayCount++] = GgaDelay{index, ms, burstMs};
@@ -75,6 +76,7 @@ void TallyGga(Tally& tally, const char* text, const char* address,
 
 void ResetTally(Tally& tally) {
   tally.bytes = 0;
+  tally.failedReads = 0;
   tally.lines = 0;
   tally.sentences = 0;
   tally.addressCount = 0;
@@ -121,8 +123,4 @@ bool GgaDelayMs(const char* timeField, const platform::SystemTime& arrival, std:
   if (ms > kMsPerDay / 2) ms -= kMsPerDay;
   if (ms <= -kMsPerDay / 2) ms += kMsPerDay;
   return true;
-}
-
-bool IsSettingFix(const char* fix) {
-  return fix[0] >= '1' && fix[0] <= '5' && fix[1] == '\0';
 }

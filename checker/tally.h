@@ -29,6 +29,10 @@ struct GgaDelay {
 
 struct Tally {
   std::uint64_t bytes;
+  // Reads that failed: at a wrong speed a driver with abort-on-error fails
+  // the read on a framing error and drops what it read, so this is a sign of
+  // bytes on the line too.
+  int failedReads;
   int lines;      // complete lines, "$" to line feed
   int sentences;  // of them with a right checksum
   int addressCount;
@@ -53,7 +57,3 @@ void TallyLine(Tally& tally, const char* text, const platform::SystemTime& arriv
 // the two nearest; false when the time field is no hhmmss[.f].
 bool GgaDelayMs(const char* timeField, const platform::SystemTime& arrival, std::int32_t& ms,
                 bool& fraction);
-
-// A fix quality GPSFixQualities should list: 1 GPS, 2 differential, 3 PPS,
-// 4 and 5 RTK. Not 0 (no fix), 6 (estimated) or higher.
-bool IsSettingFix(const char* fix);

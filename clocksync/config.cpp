@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "clocksync/duplicate_keys.h"
 #include "clocksync/event_log.h"
 #include "clocksync/receiver_settings.h"
+#include "clocksync/setting_stats.h"
 #include "clocksync/state.h"
+#include "clocksync/sync_interval.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/registry.h"
@@ -76,10 +79,12 @@ bool LoadConfiguration() {
   platform::delete_file(programState.flagPath);  // a stop request left from before
   platform::delete_file(programState.logPath);   // every run starts a new log
   WriteLogLine("Program startup");
+  WarnDuplicateKeys(configPath);
   programState.portIndex = PortIndexOf(ReadNumber("GPSComPort", "1", configPath));
   programState.baudRate = ReadNumber("GPSBaudRate", "4800", configPath);
-  programState.syncIntervalMinutes = ReadNumber("GPSTSyncInterval", "60", configPath);
+  programState.syncIntervalMinutes = ReadSyncInterval(configPath);
   LoadReceiverSettings(configPath);
+  LoadStatisticsSetting(configPath, directory);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "clocksync/advised_fix.h"
 #include "clocksync/receiver_settings.h"
 #include "clocksync/state.h"
 #include "platform/types.h"
@@ -66,6 +67,16 @@ WatchList RealQualities(const WatchList& seen) {
     std::memcpy(real.items[real.count++], quality, sizeof real.items[0]);
   }
   return real;
+}
+
+// Of those, the ones that may be advised for GPSFixQualities.
+WatchList AdvisableQualities(const WatchList& real) {
+  WatchList advisable{};
+  for (int i = 0; i < real.count; ++i) {
+    if (!FixQualityAdvisable(real.items[i])) continue;
+    std::memcpy(advisable.items[advisable.count++], real.items[i], sizeof real.items[0]);
+  }
+  return advisable;
 }
 
 void DescribeOpenFailure(const Problem& problem, DiagnosticLine& line) {
@@ -147,14 +158,24 @@ void DescribeNoFix(const ReceiverWatch& watch, DiagnosticLine& line) {
                   "antenna a view of the sky",
                   Port().text);
   }
+  const WatchList advisable = AdvisableQualities(real);
   char qualities[kListSize];
   char accepted[kListSize];
+  char advised[kListSize];
   Join(real, "", qualities);
+  Join(advisable, "", advised);
   AcceptedQualities(accepted);
+  if (advisable.count == 0) {
+    return Format(line,
+                  "fix quality %s from the receiver on %s is not accepted (GPSFixQualities=%s), "
+                  "and no other for 60 s: that is no fix to set the clock from; give its antenna "
+                  "a view of the sky",
+                  qualities, Port().text, accepted);
+  }
   Format(line,
          "fix quality %s from the receiver on %s is not accepted (GPSFixQualities=%s), and no "
          "other for 60 s: to use it, add %s to GPSFixQualities",
-         qualities, Port().text, accepted, qualities);
+         qualities, Port().text, accepted, advised);
 }
 
 }  // namespace
@@ -224,4 +245,12 @@ void DescribeRefusal(std::uint32_t error, DiagnosticLine& line) {
 
 void DescribeSettingAgain(DiagnosticLine& line) {
   Format(line, "the clock is set again");
+}
+
+// The path last: a long one is cut, the advice is not.
+void DescribeStatisticsUnwritable(const char* path, std::uint32_t error, DiagnosticLine& line) {
+  Format(line,
+         "the statistics file cannot be written (error %u), so settings are missing from it; "
+         "check that the log's folder exists and may be written: %s",
+         error, path);
 }

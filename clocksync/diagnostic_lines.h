@@ -36,3 +36,4 @@ void DescribeProblem(const Problem& problem, const ReceiverWatch& watch, Diagnos
 void DescribeRecovery(const Problem& problem, DiagnosticLine& line);
 void DescribeRefusal(std::uint32_t error, DiagnosticLine& line);
 void DescribeSettingAgain(DiagnosticLine& line);
+void DescribeStatisticsUnwritable(const char* path, std::uint32_t error, DiagnosticLine& line);

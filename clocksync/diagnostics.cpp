@@ -7,6 +7,7 @@
 #include "clocksync/diagnostic_lines.h"
 #include "clocksync/event_log.h"
 #include "clocksync/receiver_watch.h"
+#include "clocksync/setting_stats.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 
@@ -61,6 +62,10 @@ struct Diagnostics {
   std::uint32_t refusalError;
   bool refusalReported;
   std::uint32_t reportedRefusal;
+  // The statistics file: a failure noted, and named (once a run).
+  bool statsNoted;
+  std::uint32_t statsError;
+  bool statsReported;
   // The line budget: tokens, and when the last one was counted.
   std::uint32_t tokens;
   std::uint32_t tokenTick;
@@ -184,6 +189,15 @@ void CheckSettings() {
   }
 }
 
+// A statistics file that cannot be written is named once; its rows cost
+// nothing else.
+void CheckStatistics() {
+  if (!diagnostics.statsNoted || diagnostics.statsReported) return;
+  DiagnosticLine line;
+  DescribeStatisticsUnwritable(StatisticsPath(), diagnostics.statsError, line);
+  if (Write(line)) diagnostics.statsReported = true;
+}
+
 }  // namespace
 
 void StartDiagnostics(bool toConsole) {
@@ -245,10 +259,18 @@ void NoteSettingMade() {
   diagnostics.refusalNoted = false;
 }
 
+void NoteStatisticsUnwritable(std::uint32_t error) {
+  StartOnce();
+  if (diagnostics.statsNoted) return;  // the first failure is the one named
+  diagnostics.statsNoted = true;
+  diagnostics.statsError = error;
+}
+
 void CheckDiagnostics() {
   StartOnce();
   const std::uint32_t now = platform::tick_count();
   EarnTokens(now);
   CheckLink(now);
   CheckSettings();
+  CheckStatistics();
 }

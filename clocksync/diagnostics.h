@@ -24,6 +24,9 @@ void NoteReadFailure(std::uint32_t error);
 // SetSystemTime failed with this error, or succeeded.
 void NoteSettingRefused(std::uint32_t error);
 void NoteSettingMade();
+// The statistics file could not be written (the error of the call that
+// failed); it is named once a run.
+void NoteStatisticsUnwritable(std::uint32_t error);
 
 // Once a pass: writes the lines that are due.
 void CheckDiagnostics();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "clocksync/gga_sync.h"
+#include "clocksync/nmea_line.h"
 #include "clocksync/receiver_settings.h"
 
 // Stale sentences. The main loop reads between sleeps of 100 ms, so at a high
@@ -32,8 +33,8 @@
 // The pause: between passes the main loop does not sleep but reads on for
 // its 100 ms, so a line feed arriving then is acted on at once instead of up
 // to 100 ms later. The line still arriving when the pause ends stays in the
-// link's PartialLine and the next call finishes it; only a spent budget drops
-// a collected line.
+// link's ArrivalRecord and the next call finishes it; only a spent budget
+// drops a collected line.
 
 namespace {
 
@@ -124,44 +125,33 @@ ByteRead ReadOne(Call& call, char& byte) {
   return got;
 }
 
-void StartLine(PartialLine& line) {
-  line.collecting = true;
-  line.cut = false;
-  line.count = 0;
-}
-
-LineEnd DropLine(PartialLine& line, LineEnd end) {
+LineEnd DropLine(NmeaLine& line, LineEnd end) {
   line.collecting = false;
   return end;
 }
 
-// Only the carriage returns right before the line feed belong to the line
-// end (none, one or more); a line cut at 1023 characters lost its end.
+// The line feed has just been read: the text is finished (nmea_line).
 LineEnd FinishLine(Call& call) {
-  PartialLine& line = call.arrivals.line;
-  line.collecting = false;
-  std::size_t count = line.count;
-  while (!line.cut && count > 0 && line.text[count - 1] == '\r') --count;
-  if (count > kSentenceMax) count = kSentenceMax;
-  line.text[count] = '\0';
+  const NmeaLine& line = call.arrivals.line;
   if (!LineIsFresh(call.arrivals, call.arrivals.bytesRead, Now(call))) return LineEnd::kStale;
   if (HoldsSelectedGga(line.text)) call.source.handOver(call.source.context, line.text);
   return LineEnd::kFresh;
 }
 
-// Hunts for "$", then collects up to the line feed. The budget is tested
-// after every read but the one that brought "$" or the line feed; when it
-// runs out while hunting the call ends, and a line it cuts is dropped. A
-// pause is tested after every read, and its end keeps the line for later.
-// The time is read once a step, and only a "$" starts a line.
+// Hunts for "$", then collects up to the line feed (nothing else ends the
+// line, a "$" in it included: nmea_line). The budget is tested after every
+// read but the one that brought "$" or the line feed; when it runs out while
+// hunting the call ends, and a line it cuts is dropped. A pause is tested
+// after every read, and its end keeps the line for later. The time is read
+// once a step, and only a "$" starts a line.
 LineEnd ReadLine(Call& call) {
-  PartialLine& line = call.arrivals.line;
+  NmeaLine& line = call.arrivals.line;
   char byte = 0;
   while (!line.collecting) {
     const ByteRead got = ReadOne(call, byte);
     if (got == ByteRead::kFailed) return LineEnd::kFailed;
     const bool dollar = got == ByteRead::kByte && byte == '$';
-    if (dollar) StartLine(line);
+    if (dollar) StartNmeaLine(line);
     if ((call.pausing || !dollar) && TimeIsUp(call)) {
       return call.pausing ? LineEnd::kPaused : LineEnd::kCut;
     }
@@ -169,14 +159,7 @@ LineEnd ReadLine(Call& call) {
   while (true) {
     const ByteRead got = ReadOne(call, byte);
     if (got == ByteRead::kFailed) return DropLine(line, LineEnd::kFailed);
-    if (got == ByteRead::kByte && byte == '\n') return FinishLine(call);
-    if (got == ByteRead::kByte) {
-      if (line.count < kLineSize - 1) {
-        line.text[line.count++] = byte;
-      } else {
-        line.cut = true;
-      }
-    }
+    if (got == ByteRead::kByte && AddNmeaLineByte(line, byte)) return FinishLine(call);
     if (TimeIsUp(call)) return call.pausing ? LineEnd::kPaused : DropLine(line, LineEnd::kCut);
   }
 }

@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-enum class ByteRead { kFailed, kNone, kByte };
+#include "clocksync/byte_read.h"
+#include "clocksync/nmea_line.h"
 
 // All the framing needs of its surroundings. On the port: ReadFile of one
 // byte (no byte about 50 ms after the call when nothing arrives), the count of
@@ -26,16 +27,6 @@ struct ArrivalProbe {
 };
 
 constexpr int kProbeSlots = 8;
-constexpr std::size_t kLineSize = 1024;  // at most 1023 characters and the zero
-
-// The line being collected. It is kept from call to call, so that a line
-// that the pause between passes began to read is finished by the next read.
-struct PartialLine {
-  bool collecting;  // its "$" has been read
-  bool cut;         // characters beyond the 1023rd were thrown away
-  std::size_t count;
-  char text[kLineSize];
-};
 
 // What the link keeps of the open port between calls: when its bytes arrived
 // and the line it is collecting. Bytes are numbered from 1 in the order they
@@ -45,7 +36,9 @@ struct ArrivalRecord {
   std::uint64_t bytesRead;
   int probeCount;
   ArrivalProbe probes[kProbeSlots];
-  PartialLine line;
+  // The line being collected. It is kept from call to call, so that a line
+  // that the pause between passes began to read is finished by the next read.
+  NmeaLine line;
 };
 
 void ResetArrivals(ArrivalRecord& record);

@@ -8,6 +8,7 @@
 #include "clocksync/diagnostics.h"
 #include "clocksync/event_log.h"
 #include "clocksync/receiver_settings.h"
+#include "clocksync/setting_stats.h"
 #include "clocksync/state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -34,25 +35,56 @@ platform::FileTime FromUnits(std::int64_t units) {
                             static_cast<std::uint32_t>(bits >> 32)};
 }
 
-bool IntervalHasPassed() {
+bool IntervalHasPassed(std::uint32_t now) {
   if (programState.lastSyncTick == 0) return true;
-  const std::uint32_t elapsed = platform::tick_count() - programState.lastSyncTick;
+  const std::uint32_t elapsed = now - programState.lastSyncTick;
   const std::uint32_t limit = static_cast<std::uint32_t>(programState.syncIntervalMinutes) * 60000u;
   return elapsed > limit;
 }
 
-// The hour, minute and second pieces of the time field "hhmmss[.ss]", two
-// characters each; anything after the sixth character is ignored. A shorter
-// field is refused: a cut time must never set the clock.
-bool SplitTime(const Field& timeField, char (&pieces)[3][3]) {
-  if (std::strlen(timeField) < kTimeFieldMin) return false;
-  for (int i = 0; i < 3; ++i) {
-    pieces[i][0] = timeField[2 * i];
-    pieces[i][1] = timeField[2 * i + 1];
-    pieces[i][2] = '\0';
+// The sentence's time of day: the hour, minute and second pieces as the
+// message shows them, and the fraction of the second in milliseconds.
+struct SentenceTime {
+  char pieces[3][3];
+  int milliseconds;
+};
+
+// The fraction after "hhmmss", regex (\.[0-9]*)?: any number of digits, read
+// to the millisecond (digits after the third are dropped). A fraction that is
+// not one is refused, as a cut time is: it must never set a wrong time.
+bool ReadFraction(const char* rest, int& milliseconds) {
+  milliseconds = 0;
+  if (*rest == '\0') return true;
+  if (*rest != '.') return false;
+  int weight = 100;
+  for (const char* p = rest + 1; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    milliseconds += (*p - '0') * weight;
+    weight /= 10;
   }
   return true;
 }
+
+// The hour, minute and second pieces of the time field "hhmmss[.sss]", two
+// characters each, and its fraction. A shorter field is refused: a cut time
+// must never set the clock.
+bool SplitTime(const Field& timeField, SentenceTime& time) {
+  if (std::strlen(timeField) < kTimeFieldMin) return false;
+  for (int i = 0; i < 3; ++i) {
+    time.pieces[i][0] = timeField[2 * i];
+    time.pieces[i][1] = timeField[2 * i + 1];
+    time.pieces[i][2] = '\0';
+  }
+  return ReadFraction(timeField + kTimeFieldMin, time.milliseconds);
+}
+
+// The new clock value, and the clocks it was taken from, as FILETIME units.
+struct Setting {
+  platform::SystemTime value;
+  std::int64_t units;          // the value
+  std::int64_t pcUnits;        // the PC clock, read just before
+  std::int64_t sentenceUnits;  // the sentence's own time of day, on that date
+};
 
 // The new clock value: the sentence's time of day on the date that puts it
 // nearest the PC clock (yesterday, today or tomorrow), plus the receiver's
@@ -60,59 +92,77 @@ bool SplitTime(const Field& timeField, char (&pieces)[3][3]) {
 // clock, so a sentence just across midnight from it belongs to the
 // neighbouring day, not to a time almost a day away; the delay then carries
 // into the next second, day or year, or borrows back, as it must.
-bool NewClockValue(const char (&pieces)[3][3], platform::SystemTime& value) {
+bool NewClockValue(const SentenceTime& time, Setting& setting) {
   platform::SystemTime now{};
   platform::get_system_time(now);
   platform::SystemTime candidate = now;
-  candidate.wHour = static_cast<std::uint16_t>(std::atoi(pieces[0]));
-  candidate.wMinute = static_cast<std::uint16_t>(std::atoi(pieces[1]));
-  candidate.wSecond = static_cast<std::uint16_t>(std::atoi(pieces[2]));
-  candidate.wMilliseconds = 0;
+  candidate.wHour = static_cast<std::uint16_t>(std::atoi(time.pieces[0]));
+  candidate.wMinute = static_cast<std::uint16_t>(std::atoi(time.pieces[1]));
+  candidate.wSecond = static_cast<std::uint16_t>(std::atoi(time.pieces[2]));
+  candidate.wMilliseconds = static_cast<std::uint16_t>(time.milliseconds);
 
   platform::FileTime candidateTime{};
   platform::FileTime nowTime{};
   if (!platform::system_time_to_file_time(candidate, candidateTime)) return false;
   if (!platform::system_time_to_file_time(now, nowTime)) return false;
 
+  setting.pcUnits = ToUnits(nowTime);
   std::int64_t units = ToUnits(candidateTime);
-  const std::int64_t distance = units - ToUnits(nowTime);
+  const std::int64_t distance = units - setting.pcUnits;
   if (distance > kHalfDay) units -= kUnitsPerDay;
   if (distance < -kHalfDay) units += kUnitsPerDay;
-  units += receiverSettings.timeOffsetMs * kUnitsPerMs;
-  return platform::file_time_to_system_time(FromUnits(units), value);
+  setting.sentenceUnits = units;
+  setting.units = units + receiverSettings.timeOffsetMs * kUnitsPerMs;
+  return platform::file_time_to_system_time(FromUnits(setting.units), setting.value);
 }
 
-void ReportSetting(const char (&pieces)[3][3], const char* text) {
+void ReportSetting(const SentenceTime& time, const char* text) {
   char message[kMessageSize];
   const int length =
       std::snprintf(message, sizeof message, "System time synchronized at %s:%s:%sz (%s)\n",
-                    pieces[0], pieces[1], pieces[2], text);
+                    time.pieces[0], time.pieces[1], time.pieces[2], text);
   if (length < 0) return;
   platform::write_stdout(message, static_cast<std::uint32_t>(std::strlen(message)));
   WriteLogLine(message);
 }
 
+// The setting's row of the statistics file (when it is kept).
+void KeepSetting(const Setting& setting, std::uint32_t seenTick, const char* text) {
+  SettingFacts facts{};
+  facts.value = setting.value;
+  facts.correctionMs = (setting.units - setting.pcUnits) / kUnitsPerMs;
+  facts.delayMs = programState.lastSyncTick - seenTick;
+  facts.ageMs = (setting.units - setting.sentenceUnits) / kUnitsPerMs;
+  facts.text = text;
+  KeepSettingRow(facts);
+}
+
 }  // namespace
 
+// The tick count is read once as the sentence comes in, right after its line
+// feed was read: the interval is measured from it, and the program's own
+// delay up to the setting.
 void SyncClockFromGga(const char* text) {
+  const std::uint32_t seenTick = platform::tick_count();
   if (!NmeaChecksumOk(text)) return;
 
   Field timeField;
   Field fixField;
   if (!CopyNmeaField(text, 1, timeField) || !CopyNmeaField(text, 6, fixField)) return;
   if (!FixQualityAccepted(fixField)) return;
-  if (!IntervalHasPassed()) return;
+  if (!IntervalHasPassed(seenTick)) return;
 
-  char pieces[3][3];
-  platform::SystemTime value{};
-  if (!SplitTime(timeField, pieces)) return;
-  if (!NewClockValue(pieces, value)) return;
-  if (!platform::set_system_time(value)) {
+  SentenceTime time{};
+  Setting setting{};
+  if (!SplitTime(timeField, time)) return;
+  if (!NewClockValue(time, setting)) return;
+  if (!platform::set_system_time(setting.value)) {
     NoteSettingRefused(platform::last_error());
     return;
   }
   programState.lastSyncTick = platform::tick_count();
   NoteSettingMade();
 
-  ReportSetting(pieces, text);
+  ReportSetting(time, text);
+  KeepSetting(setting, seenTick, text);
 }

@@ -4,9 +4,7 @@
 #include <cstddef>
 
 #include "clocksync/nmea_fields.h"
-
-// The longest sentence text the receiver link hands over.
-constexpr std::size_t kSentenceMax = 1022;
+#include "clocksync/nmea_line.h"
 
 // Checks one GGA sentence text (without "$" and line end) and, when it passes
 // (fix quality accepted, "1" by default), sets the clock to its time of day

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "clocksync/framing.h"
+#include "clocksync/byte_read.h"
 #include "platform/types.h"
 
 constexpr std::uint32_t kReadAheadSize = 256;

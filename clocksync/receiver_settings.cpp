@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/console.h"
+#include "clocksync/settings_warning.h"
 #include "platform/files.h"
 
 ReceiverSettings receiverSettings;  // constant-initialised: the defaults
@@ -12,7 +12,6 @@ namespace {
 
 constexpr char kSection[] = "Tockwise";
 constexpr std::size_t kWorkSize = 2048;
-constexpr int kShownMax = 40;  // characters of a bad value quoted on the console
 constexpr std::int32_t kNumberCap = 100000;
 
 // One item of a comma-separated list, without the blanks around it.
@@ -62,19 +61,6 @@ bool IsFixQuality(const Item& item) {
     nonZero = nonZero || item.start[i] != '0';
   }
   return nonZero;
-}
-
-void WriteLine(const char* line) {
-  platform::write_stdout(line, static_cast<std::uint32_t>(std::strlen(line)));
-}
-
-// One line for a key whose value was refused; a long value is shown cut.
-void WarnBadValue(const char* key, const char* value, const char* wanted, const char* used) {
-  const char* more = std::strlen(value) > kShownMax ? "..." : "";
-  char line[256];
-  std::snprintf(line, sizeof line, "Tockwise.ini: %s \"%.*s%s\" is not %s; using %s\n", key,
-                kShownMax, value, more, wanted, used);
-  WriteLine(line);
 }
 
 void ReadKey(const char* key, const char* defaultText, char (&work)[kWorkSize],
@@ -139,15 +125,16 @@ void LoadReceiverSettings(const char* configPath) {
   char work[kWorkSize];
   ReadKey("GPSTalkers", "GP", work, configPath);
   if (!ParseTalkers(work, settings)) {
-    WarnBadValue("GPSTalkers", work, "a list of two-letter talker IDs (at most 16)", "GP");
+    WarnBadSetting("GPSTalkers", work, "a list of two-letter talker IDs (at most 16)", "GP");
   }
   ReadKey("GPSFixQualities", "1", work, configPath);
   if (!ParseFixQualities(work, settings)) {
-    WarnBadValue("GPSFixQualities", work, "a list of fix qualities from 1 to 99 (at most 8)", "1");
+    WarnBadSetting("GPSFixQualities", work, "a list of fix qualities from 1 to 99 (at most 8)",
+                   "1");
   }
   ReadKey("GPSTimeOffsetMs", "1000", work, configPath);
   if (!ParseTimeOffset(work, settings)) {
-    WarnBadValue("GPSTimeOffsetMs", work, "a whole number from -5000 to 5000", "1000");
+    WarnBadSetting("GPSTimeOffsetMs", work, "a whole number from -5000 to 5000", "1000");
   }
   receiverSettings = settings;
 }

@@ -3,11 +3,12 @@
 #include <cstring>
 
 #include "clocksync/gga_sync.h"
+#include "clocksync/nmea_fields.h"
 #include "clocksync/receiver_settings.h"
 
 namespace {
 
-constexpr std::size_t kFixField = 6;
+constexpr int kFixField = 6;
 
 void Add(WatchList& list, const char* item, std::size_t length) {
   char text[3] = {};
@@ -19,22 +20,12 @@ void Add(WatchList& list, const char* item, std::size_t length) {
   if (list.count < room) std::memcpy(list.items[list.count++], text, sizeof text);
 }
 
-// Field 6 of a GGA, up to its comma (or "*"): at most two characters count.
-void FixField(const char* text, char (&field)[3]) {
-  field[0] = '\0';
-  const char* start = text;
-  for (std::size_t i = 0; i < kFixField; ++i) {
-    start = std::strchr(start, ',');
-    if (start == nullptr) return;
-    ++start;
-  }
-  const std::size_t length = std::strcspn(start, ",*");
-  if (length > 2) {
+// Field 6 of a GGA, split as the clock setting splits it; one longer than
+// two characters is listed as "??".
+void FixField(const char* text, NmeaField& field) {
+  if (!CopyNmeaField(text, kFixField, field) || std::strlen(field) > 2) {
     std::memcpy(field, "??", 3);
-    return;
   }
-  std::memcpy(field, start, length);
-  field[length] = '\0';
 }
 
 // "ccGGA," at the start: a GGA sentence of talker cc.
@@ -50,7 +41,7 @@ void WatchGga(ReceiverWatch& watch, const char* text) {
   watch.ggaSeen = true;
   watch.badGgaSeen = false;
   watch.otherTalkers.count = 0;
-  char fix[3];
+  NmeaField fix;
   FixField(text, fix);
   if (FixQualityAccepted(fix)) {
     watch.fixSeen = true;
@@ -60,18 +51,13 @@ void WatchGga(ReceiverWatch& watch, const char* text) {
   }
 }
 
-// A finished line: the carriage returns before its line feed are no part of it.
-void WatchLine(ReceiverWatch& watch) {
-  std::size_t length = watch.length;
-  while (length > 0 && watch.line[length - 1] == '\r') --length;
-  watch.line[length] = '\0';
-  if (watch.tooLong) return;
-  if (!NmeaChecksumOk(watch.line)) {
-    if (IsGga(watch.line) && HoldsSelectedGga(watch.line)) watch.badGgaSeen = true;
+void WatchLine(ReceiverWatch& watch, const char* text) {
+  if (!NmeaChecksumOk(text)) {
+    if (IsGga(text) && HoldsSelectedGga(text)) watch.badGgaSeen = true;
     return;
   }
   watch.sentenceSeen = true;
-  if (IsGga(watch.line)) WatchGga(watch, watch.line);
+  if (IsGga(text)) WatchGga(watch, text);
 }
 
 }  // namespace
@@ -90,20 +76,6 @@ void ClearSeen(ReceiverWatch& watch) {
 void WatchBytes(ReceiverWatch& watch, const char* bytes, std::uint32_t count) {
   if (count > 0) watch.byteSeen = true;
   for (std::uint32_t i = 0; i < count; ++i) {
-    const char byte = bytes[i];
-    if (byte == '$') {
-      watch.collecting = true;
-      watch.tooLong = false;
-      watch.length = 0;
-    } else if (!watch.collecting) {
-      continue;
-    } else if (byte == '\n') {
-      WatchLine(watch);
-      watch.collecting = false;
-    } else if (watch.length < kWatchLineSize - 1) {
-      watch.line[watch.length++] = byte;
-    } else {
-      watch.tooLong = true;
-    }
+    if (CollectNmeaByte(watch.line, bytes[i])) WatchLine(watch, watch.line.text);
   }
 }

@@ -1,14 +1,15 @@
 // What the receiver sends, watched for the diagnostics: its bytes are framed
-// on their own ("$" to line feed) and each line is classed as an NMEA
-// sentence (right checksum), a GGA of a selected talker or of another one,
-// and by its fix quality. Nothing here touches the link or the clock.
+// into lines by the link's own rule (nmea_line), apart from the link, and
+// each line is classed as an NMEA sentence (right checksum), a GGA of a
+// selected talker or of another one, and by its fix quality. Nothing here
+// touches the link or the clock.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
+#include "clocksync/nmea_line.h"
+
 constexpr int kWatchTalkers = 8;
-constexpr std::size_t kWatchLineSize = 96;  // the longest sentence is 82 characters
 
 // Items seen, each at most two characters and the zero, in the order first seen.
 struct WatchList {
@@ -17,12 +18,7 @@ struct WatchList {
 };
 
 struct ReceiverWatch {
-  // The line being collected after its "$"; a line too long for it is no
-  // sentence.
-  bool collecting;
-  bool tooLong;
-  std::size_t length;
-  char line[kWatchLineSize];
+  NmeaLine line;  // the line being collected
   // What arrived since the diagnostics last looked.
   bool byteSeen;
   bool sentenceSeen;

@@ -14,6 +14,17 @@ if(NOT TOCKWISE_WIXL OR NOT TOCKWISE_MSIBUILD)
   return()
 endif()
 
+# The package's custom action CheckSettings: the values of its public
+# properties checked with Tockwise's own settings parsers.
+tockwise_platform(CHECKS_PLATFORM console files)
+add_library(TockwiseChecks SHARED ${CMAKE_SOURCE_DIR}/packaging/msi/check_settings_action.cpp
+            ${CMAKE_SOURCE_DIR}/packaging/msi/setting_checks.cpp
+            ${CMAKE_SOURCE_DIR}/clocksync/receiver_settings.cpp
+            ${CMAKE_SOURCE_DIR}/clocksync/settings_warning.cpp ${CHECKS_PLATFORM})
+# "msi" alone would name the target below.
+target_link_libraries(TockwiseChecks PRIVATE -lmsi ${PLATFORM_LIBS})
+set_target_properties(TockwiseChecks PROPERTIES PREFIX "")
+
 set(TOCKWISE_MSI ${CMAKE_BINARY_DIR}/Tockwise-${PROJECT_VERSION}-win64.msi)
 set(TOCKWISE_MSI_FILES ${CMAKE_BINARY_DIR}/msi-files)
 set(TOCKWISE_MSI_WITH_CHECK no)
@@ -33,11 +44,13 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${TOCKWISE_MSI_FILES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${TOCKWISE_MSI_FILES}
   ${stage_programs}
+  COMMAND ${CMAKE_STRIP} -o ${TOCKWISE_MSI_FILES}/TockwiseChecks.dll $<TARGET_FILE:TockwiseChecks>
+  ${TOCKWISE_SIGN_STAGED}
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/packaging/README.txt
           ${CMAKE_BINARY_DIR}/packaging/Tockwise.ini.sample ${TOCKWISE_MSI_FILES}
   COMMAND ${CMAKE_SOURCE_DIR}/packaging/msi/build-msi ${TOCKWISE_MSI} ${PROJECT_VERSION}
           ${TOCKWISE_MSI_FILES} ${TOCKWISE_MSI_WITH_CHECK}
-  DEPENDS ${TOCKWISE_PACKAGE_PROGRAMS} ${msi_sources} ${CMAKE_BINARY_DIR}/packaging/README.txt
+  DEPENDS ${TOCKWISE_PACKAGE_PROGRAMS} TockwiseChecks ${msi_sources} ${CMAKE_BINARY_DIR}/packaging/README.txt
           ${CMAKE_BINARY_DIR}/packaging/Tockwise.ini.sample
   COMMENT "Building Tockwise-${PROJECT_VERSION}-win64.msi"
   VERBATIM)

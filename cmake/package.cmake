@@ -10,6 +10,12 @@ if(NOT WIN32 OR NOT TARGET SvcTockwise)
   return()
 endif()
 
+# The package's codes, published in README.txt; build-msi derives the same
+# ProductCode from the version.
+set(TOCKWISE_UPGRADE_CODE 5E0C6F7A-3B52-4C8E-9D1B-7A4F2E6C8B31)
+string(UUID TOCKWISE_PRODUCT_CODE NAMESPACE ${TOCKWISE_UPGRADE_CODE}
+       NAME "Tockwise ${PROJECT_VERSION}" TYPE SHA1 UPPER)
+
 set(TOCKWISE_PACKAGE_TEXTS install.cmd uninstall.cmd Tockwise.ini.sample README.txt)
 foreach(name ${TOCKWISE_PACKAGE_TEXTS})
   configure_file(${CMAKE_SOURCE_DIR}/packaging/${name} ${CMAKE_BINARY_DIR}/packaging/${name}
@@ -31,6 +37,19 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Keeps a Windows PC's clock on UTC from a 
 set(CPACK_PACKAGE_FILE_NAME Tockwise-${PROJECT_VERSION}-win64)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_STRIP_FILES ON)
+# Signing (docs/packaging.md): packaging/sign signs when TOCKWISE_SIGN_PFX is set
+# in the build's environment, after stripping: in the zip's staging folder, the
+# package's staged programs and the package itself.
+set(TOCKWISE_SIGN ${CMAKE_SOURCE_DIR}/packaging/sign)
+set(CPACK_TOCKWISE_SIGN ${TOCKWISE_SIGN})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/sign-zip.cmake)
 include(CPack)
 
+set(TOCKWISE_SIGN_STAGED COMMAND ${TOCKWISE_SIGN})
+foreach(program ${TOCKWISE_PACKAGE_PROGRAMS})
+  list(APPEND TOCKWISE_SIGN_STAGED ${CMAKE_BINARY_DIR}/msi-files/${program}.exe)
+endforeach()
 include(${CMAKE_CURRENT_LIST_DIR}/msi.cmake)
+if(TOCKWISE_MSI)
+  add_custom_command(OUTPUT ${TOCKWISE_MSI} APPEND COMMAND ${TOCKWISE_SIGN} ${TOCKWISE_MSI})
+endif()

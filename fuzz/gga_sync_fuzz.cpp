@@ -28,6 +28,20 @@ void Require(bool condition) {
   if (!condition) std::abort();
 }
 
+// The milliseconds of the time field's fraction ("hhmmss.fff"), as the
+// clock must get them with the default offset of one whole second.
+std::uint16_t FractionMs(const char* text) {
+  const char* field = std::strchr(text, ',');
+  if (field == nullptr || field[7] != '.') return 0;
+  std::uint16_t ms = 0;
+  const char* digit = field + 8;
+  for (int place = 0; place < 3; ++place) {
+    ms = static_cast<std::uint16_t>(ms * 10);
+    if (*digit >= '0' && *digit <= '9') ms = static_cast<std::uint16_t>(ms + (*digit++ - '0'));
+  }
+  return ms;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -58,9 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(FieldSix(text) == "1");
   const std::uint64_t after = sim::utc_100ns();
   const std::uint64_t distance = after > before ? after - before : before - after;
-  Require(distance <= (12ull * 3600 + 1) * 10000000ull);
+  Require(distance <= (12ull * 3600 + 2) * 10000000ull);
   platform::SystemTime set = sim::utc();
-  Require(set.wMilliseconds == 0);
+  Require(set.wMilliseconds == FractionMs(text));
   Require(programState.lastSyncTick == platform::tick_count());
   const std::string out = sim::stdout_text();
   Require(out.rfind("System time synchronized at ", 0) == 0);

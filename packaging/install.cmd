@@ -5,9 +5,21 @@ rem safe: it stops the service, sets it up afresh for this folder and starts it.
 rem
 rem   install.cmd [/quiet]
 rem
-rem Started by double-click or "Run as administrator" it waits for a key at the
-rem end, so that its messages can be read; never with /quiet, and never when
-rem its input is not a console (a deployment tool).
+rem Exit codes (README.txt lists them too):
+rem   0 installed and running
+rem   1 installed, but the service did not start or stopped at once
+rem   2 Tockwise.exe or SvcTockwise.exe missing, or a "!" in the folder's name
+rem   3 the folder is on a network path or a drive that is not a local disk,
+rem     or cd /d into it failed
+rem   4 the registry could not be written
+rem   5 not run as administrator
+rem   6 the service could not be created or set up
+rem   7 Tockwise is installed by its Windows Installer package
+rem   8 running, but its description or restart policy could not be set
+rem
+rem With /quiet it never waits for a key, and its messages go to the console
+rem and are added to install.log in the folder. Without /quiet it waits for a
+rem key at the end only when a person double-clicked it (see :decide_pause).
 rem
 rem The folder is used only through delayed expansion (!FOLDER!), expanded
 rem after cmd has parsed the line, so that & ^ | < > ( ) in its name stay part
@@ -17,20 +29,53 @@ rem prompt the value would otherwise land under WOW6432Node, where the 64-bit
 rem service never looks.
 setlocal DisableDelayedExpansion
 set "FOLDER=%~dp0"
+set "SCRIPT=%~nx0"
+rem cmd's command line without its quotation marks (removed before the line
+rem is parsed, so that & and the like in it stay inside the quotes of set).
+set "BARE_CMDLINE=%cmdcmdline:"=%"
+set "DRIVE=%~d0"
+set "HEAD=%FOLDER:~0,2%"
 set "QUIET="
 if /i "%~1"=="/quiet" set "QUIET=1"
 set "NOBANG=%FOLDER:!=%"
 setlocal EnableDelayedExpansion
 set "SERVICE=SvcTockwise"
 set "KEY=HKLM\SOFTWARE\Marlwick\Tockwise"
-set "OUT=!TEMP!\tockwise-install-!RANDOM!.txt"
+set "EVENT_KEY=HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\Tockwise"
+set "SERVICE_KEY=HKLM\SYSTEM\CurrentControlSet\Services\!SERVICE!"
+rem The package's UpgradeCode {5E0C6F7A-3B52-4C8E-9D1B-7A4F2E6C8B31} as Windows
+rem Installer files it (packed): present while the package is installed.
+set "PACKAGE_KEY=HKLM\SOFTWARE\Classes\Installer\UpgradeCodes\A7F6C0E525B3E8C4D9B1A7F4E2C6B813"
+set "STAMP=!RANDOM!"
+set "OUT=!TEMP!\tockwise-install-!STAMP!.txt"
+set "RUN_OUT=!TEMP!\tockwise-install-!STAMP!-run.txt"
 set "RC=0"
 call :decide_pause
+if not defined QUIET (
+  call :main
+) else (
+  call :main >"!RUN_OUT!" 2>&1
+  call :keep_log
+)
+if exist "!OUT!" del "!OUT!" >nul 2>&1
+if defined PAUSE_AT_END pause
+exit /b !RC!
+
+:main
+call :require_admin
+if not "!ADMIN!"=="yes" goto :not_admin
 if not "!NOBANG!"=="!FOLDER!" goto :bang_in_folder
+call :check_local_folder
+if defined NOT_LOCAL goto :not_local
+rem cd sets the error level only when it fails (the call above left it 0).
 cd /d "!FOLDER!"
+if errorlevel 1 goto :cd_failed
+call :warn_if_not_program_files
 
 if not exist "!FOLDER!SvcTockwise.exe" goto :missing
 if not exist "!FOLDER!Tockwise.exe" goto :missing
+reg query "!PACKAGE_KEY!" /reg:64 >nul 2>&1
+if not errorlevel 1 goto :package_installed
 call :settings
 
 rem Both programs find their folder through InstallPath, which ends in a
@@ -39,6 +84,14 @@ rem which it would otherwise escape.
 reg add "!KEY!" /v InstallPath /t REG_SZ /d "!FOLDER!\" /f /reg:64 >"!OUT!" 2>&1
 if errorlevel 1 goto :registry_failed
 echo InstallPath set to "!FOLDER!"
+
+rem The event source: Event Viewer takes the words of Tockwise's events from
+rem the message table in SvcTockwise.exe.
+reg add "!EVENT_KEY!" /v EventMessageFile /t REG_EXPAND_SZ /d "!FOLDER!SvcTockwise.exe" /f /reg:64 >"!OUT!" 2>&1
+if errorlevel 1 goto :registry_failed
+reg add "!EVENT_KEY!" /v TypesSupported /t REG_DWORD /d 7 /f /reg:64 >"!OUT!" 2>&1
+if errorlevel 1 goto :registry_failed
+echo Event source Tockwise registered in the Application log.
 
 sc query !SERVICE! >nul 2>&1
 if errorlevel 1 goto :create
@@ -59,13 +112,21 @@ set "SC_RC=!errorlevel!"
 if not "!SC_RC!"=="0" goto :create_failed
 
 :configured
-sc description !SERVICE! "Keeps this PC's clock on UTC from a GPS receiver." >nul 2>&1
+set "SETTING_FAILED="
+sc description !SERVICE! "Keeps this PC's clock on UTC from a GPS receiver." >"!OUT!" 2>&1
+set "SC_RC=!errorlevel!"
+call :sc_setting "sc description" "its description"
 rem When Tockwise ends by itself the service stops with an error code: restart
-rem the service (and so Tockwise) after a minute, twice, and again after a day
-rem without failures. "sc failureflag" makes a stop with an error code count
-rem as a failure; where it is missing only a crash of the service counts.
-sc failure !SERVICE! reset= 86400 actions= restart/60000/restart/60000//0 >nul 2>&1
-sc failureflag !SERVICE! 1 >nul 2>&1
+rem the service (and so Tockwise) after a minute, twice; after that it stays
+rem stopped until it is started or Windows restarts. A day without failures
+rem only sets the count of failures back to 0. "sc failureflag" makes a stop
+rem with an error code count as a failure; without it only a crash counts.
+sc failure !SERVICE! reset= 86400 actions= restart/60000/restart/60000//0 >"!OUT!" 2>&1
+set "SC_RC=!errorlevel!"
+call :sc_setting "sc failure" "its restart after a failure"
+sc failureflag !SERVICE! 1 >"!OUT!" 2>&1
+set "SC_RC=!errorlevel!"
+call :sc_setting "sc failureflag" "its restart after Tockwise ends with an error"
 echo Service !SERVICE! installed: automatic start, LocalSystem account.
 
 sc start !SERVICE! >"!OUT!" 2>&1
@@ -82,9 +143,71 @@ if "!STATE!"=="2" (
 )
 if not "!STATE!"=="4" goto :not_running
 echo Service !SERVICE! is running ^(sc query: RUNNING^). Tockwise writes its log to Tockwise.log in this folder.
-goto :finish
+if defined SETTING_FAILED goto :setting_failed
+exit /b 0
 
 rem --- subroutines ---------------------------------------------------------
+
+rem ADMIN=yes when this runs with administrator rights (elevated, or as
+rem LocalSystem): fltmc lists the file system filters only then. Where fltmc
+rem is missing (not a command: 9009), "net session" asks the same rights.
+:require_admin
+set "ADMIN=no"
+fltmc >nul 2>&1
+set "ADMIN_RC=!errorlevel!"
+if "!ADMIN_RC!"=="0" set "ADMIN=yes"
+if not "!ADMIN_RC!"=="9009" exit /b 0
+net session >nul 2>&1
+if not errorlevel 1 set "ADMIN=yes"
+exit /b 0
+
+rem NOT_LOCAL is set when the service's LocalSystem account could not read the
+rem folder: a network path (\\server\share\...), or a drive letter that is no
+rem local disk's. The mount manager records every local volume's letter under
+rem MountedDevices; a mapped network drive or a subst drive belongs to one
+rem logon session only and is not there.
+:check_local_folder
+set "NOT_LOCAL="
+if "!HEAD!"=="\\" (
+  set "NOT_LOCAL=a network path"
+  exit /b 0
+)
+reg query "HKLM\SYSTEM\MountedDevices" /v "\DosDevices\!DRIVE!" /reg:64 >nul 2>&1
+if errorlevel 1 set "NOT_LOCAL=drive !DRIVE!, which is not a local disk of this PC (a mapped network drive or a subst drive)"
+exit /b 0
+
+rem The service runs this folder's programs as LocalSystem: whoever can write
+rem to the folder can put a program there that runs with full rights. Program
+rem Files is writable by administrators only; folders elsewhere (Downloads,
+rem the desktop, a new folder on C:\) usually by other users as well.
+:warn_if_not_program_files
+set "PREFIX=!ProgramFiles!\"
+call :folder_starts_with
+if "!STARTS!"=="yes" exit /b 0
+set "PREFIX=!ProgramFiles(x86)!\"
+if defined ProgramFiles(x86) call :folder_starts_with
+if "!STARTS!"=="yes" exit /b 0
+echo Warning: this folder is not in "!ProgramFiles!". The service runs its programs as
+echo LocalSystem, so anyone who can write to this folder can take over the PC. Folders such as
+echo Downloads, the desktop or a new folder on C:\ can be written by other users too: move
+echo Tockwise to "!ProgramFiles!\Tockwise" or make sure only administrators can write here.
+exit /b 0
+
+rem STARTS=yes when FOLDER begins with PREFIX, case ignored. The substrings
+rem are taken by call set (percent expansion, which a folder name without
+rem quotation marks cannot upset).
+:folder_starts_with
+set "STARTS=no"
+set /a LENGTH=0
+:folder_starts_with_count
+call set "CHAR=%%PREFIX:~!LENGTH!,1%%"
+if not defined CHAR goto :folder_starts_with_compare
+set /a LENGTH+=1
+goto :folder_starts_with_count
+:folder_starts_with_compare
+call set "START=%%FOLDER:~0,!LENGTH!%%"
+if /i "!START!"=="!PREFIX!" set "STARTS=yes"
+exit /b 0
 
 rem Makes Tockwise.ini from the sample when there is none; an existing one is
 rem never touched, so an upgrade keeps the settings.
@@ -105,6 +228,15 @@ if errorlevel 1 (
 echo Tockwise.ini made from Tockwise.ini.sample: set the receiver's COM port in it.
 exit /b 0
 
+rem sc_setting COMMAND WHAT: after an sc command that sets up the service
+rem (its exit code in SC_RC), shows its failure and notes it for exit code 8.
+:sc_setting
+if "!SC_RC!"=="0" exit /b 0
+echo Could not set %~2 ^(%~1^).
+call :sc_failed
+set "SETTING_FAILED=1"
+exit /b 0
+
 rem Stops a running service. The service reports STOPPED once Tockwise has
 rem ended; Tockwise is then made sure of through the flag file as well.
 :stop_service
@@ -113,8 +245,13 @@ if "!STATE!"=="1" exit /b 0
 echo Stopping !SERVICE! ...
 rem A service that cannot take the stop (its process crashed) is not waited
 rem for; the flag file below still ends a Tockwise it left running.
-sc stop !SERVICE! >nul 2>&1
-if errorlevel 1 goto :stop_service_done
+sc stop !SERVICE! >"!OUT!" 2>&1
+set "SC_RC=!errorlevel!"
+if not "!SC_RC!"=="0" (
+  echo Could not stop !SERVICE! with sc stop; ending Tockwise through Shutdown.flg instead.
+  call :sc_failed
+  goto :stop_service_done
+)
 set /a WAITED=0
 :stop_service_wait
 call :query_service
@@ -185,64 +322,111 @@ if "!SC_RC!"=="1072" (
 )
 exit /b 0
 
-rem Decides PAUSE_AT_END: set when the script was started on its own (its name
-rem is in cmd's command line, as with a double-click) and its input is a
-rem console (timeout refuses to run otherwise), unless /quiet was given.
+rem Decides PAUSE_AT_END: a pause keeps the window of a double-click open, and
+rem must never happen when nobody is there to press a key. It is set only when
+rem all of these hold:
+rem - no /quiet;
+rem - the script's name is in cmd's command line: a double-click or "Run as
+rem   administrator" starts cmd /c "...\install.cmd" (from a prompt the line is
+rem   the prompt's own);
+rem - the session is a person's: SESSIONNAME (Console, or RDP-Tcp#N for a
+rem   remote desktop) is set by the logon to a desktop only; a service, a
+rem   deployment agent or a startup script runs in session 0 without it;
+rem - the account is not LocalSystem (USERNAME is then the computer's name
+rem   followed by $), which deployment tools use and no person logs on as;
+rem - the input is a console (timeout refuses to run otherwise).
 :decide_pause
 set "PAUSE_AT_END="
 if defined QUIET exit /b 0
-set "CMDLINE=!cmdcmdline!"
-if not defined CMDLINE exit /b 0
-if /i "!CMDLINE:%~nx0=!"=="!CMDLINE!" exit /b 0
-timeout /t 0 >nul 2>&1 || exit /b 0
+if not defined BARE_CMDLINE exit /b 0
+call set "WITHOUT_SCRIPT=%%BARE_CMDLINE:!SCRIPT!=%%"
+if /i "!WITHOUT_SCRIPT!"=="!BARE_CMDLINE!" exit /b 0
+if not defined SESSIONNAME exit /b 0
+if /i "!USERNAME!"=="!COMPUTERNAME!$" exit /b 0
+timeout /t 0 >nul 2>&1
+if errorlevel 1 exit /b 0
 set "PAUSE_AT_END=1"
+exit /b 0
+
+rem Adds this /quiet run's messages to install.log in the folder (a line with
+rem the date and time first) and shows them.
+:keep_log
+if exist "!RUN_OUT!" type "!RUN_OUT!"
+echo === install.cmd /quiet, !DATE! !TIME!, exit code !RC!>>"!FOLDER!install.log"
+if exist "!RUN_OUT!" type "!RUN_OUT!">>"!FOLDER!install.log"
+if exist "!RUN_OUT!" del "!RUN_OUT!" >nul 2>&1
 exit /b 0
 
 rem --- endings -------------------------------------------------------------
 
+:not_admin
+echo install.cmd needs administrator rights: right-click it and choose "Run as administrator",
+echo or run it from a command prompt started that way.
+set "RC=5"
+exit /b 0
+
 :bang_in_folder
 echo The install folder's name holds an exclamation mark, which install.cmd cannot pass on safely.
 echo Move the files to a folder without one, such as C:\Program Files\Tockwise\.
-set "RC=1"
-goto :finish
+set "RC=2"
+exit /b 0
+
+:not_local
+echo The install folder "!FOLDER!" is on !NOT_LOCAL!.
+echo The service runs as LocalSystem, which cannot read it there. Copy the files to a folder on
+echo a local disk, such as C:\Program Files\Tockwise\, and run install.cmd there.
+set "RC=3"
+exit /b 0
+
+:cd_failed
+echo Could not change to the install folder "!FOLDER!".
+set "RC=3"
+exit /b 0
 
 :missing
 echo Tockwise.exe and SvcTockwise.exe must be in the same folder as install.cmd.
-set "RC=1"
-goto :finish
+set "RC=2"
+exit /b 0
+
+:package_installed
+echo Tockwise is installed on this PC by its Windows Installer package ^(Programs and Features^).
+echo install.cmd does not take over the package's service: upgrade with the newer .msi, or
+echo remove the package first and then run install.cmd.
+set "RC=7"
+exit /b 0
 
 :registry_failed
 if exist "!OUT!" type "!OUT!"
-echo Could not write !KEY!.
+echo Could not write to the registry ^(!KEY! or the event source^).
 echo Run install.cmd as administrator ^(right-click it, "Run as administrator"^).
-set "RC=1"
-goto :finish
+set "RC=4"
+exit /b 0
 
 :config_failed
 echo Could not set up the service !SERVICE! for this folder.
 call :sc_failed
-set "RC=1"
-goto :finish
+set "RC=6"
+exit /b 0
 
 :create_failed
 echo Could not create the service !SERVICE!.
 call :sc_failed
-set "RC=1"
-goto :finish
+set "RC=6"
+exit /b 0
 
 :start_failed
 echo The service !SERVICE! is installed but did not start.
 call :sc_failed
 set "RC=1"
-goto :finish
+exit /b 0
 
 :not_running
 echo The service !SERVICE! started but is not running now ^(sc query: STATE !STATE!, exit code !EXIT_CODE!^).
 echo Tockwise.exe could not start or ended at once: see "If the service stops" in README.txt.
 set "RC=1"
-goto :finish
+exit /b 0
 
-:finish
-if exist "!OUT!" del "!OUT!" >nul 2>&1
-if defined PAUSE_AT_END pause
-exit /b !RC!
+:setting_failed
+echo The service runs, but without the settings above: see "If the service stops" in README.txt.
+set "RC=8"
+exit /b 0

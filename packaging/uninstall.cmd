@@ -1,29 +1,68 @@
 @echo off
-rem Removes the Windows service "SvcTockwise" and the registry key that names
-rem the install folder, and makes sure no Tockwise.exe of this folder is left
-rem running, whatever state the service is in. Run it as administrator.
-rem Tockwise.log and Tockwise.ini stay.
+rem Removes the Windows service "SvcTockwise", the registry key that names
+rem the install folder and the event source, and makes sure no Tockwise.exe of
+rem this folder is left running, whatever state the service is in. Run it as
+rem administrator. Tockwise.log and Tockwise.ini stay.
 rem
 rem   uninstall.cmd [/quiet]
 rem
-rem Started by double-click or "Run as administrator" it waits for a key at the
-rem end; never with /quiet, and never when its input is not a console.
+rem It removes only what install.cmd set up from this folder: a service whose
+rem program is another folder's SvcTockwise.exe (another copy, or the
+rem Windows Installer package) is left alone and said so.
+rem
+rem Exit codes (README.txt lists them too):
+rem   0 removed, or there was nothing to remove
+rem   4 the registry could not be changed
+rem   5 not run as administrator
+rem   6 the service could not be removed
+rem   7 Tockwise is installed by its Windows Installer package
+rem   9 the service runs another folder's SvcTockwise.exe
+rem
+rem With /quiet it never waits for a key, and its messages go to the console
+rem and are added to uninstall.log in the folder; without it, it waits for a
+rem key at the end only after a person's double-click, as in install.cmd.
 rem The folder is used only as !FOLDER! and every reg command names the 64-bit
 rem registry (/reg:64), as in install.cmd.
 setlocal DisableDelayedExpansion
 set "FOLDER=%~dp0"
+set "SCRIPT=%~nx0"
+rem cmd's command line without its quotation marks (removed before the line
+rem is parsed, so that & and the like in it stay inside the quotes of set).
+set "BARE_CMDLINE=%cmdcmdline:"=%"
 set "QUIET="
 if /i "%~1"=="/quiet" set "QUIET=1"
 setlocal EnableDelayedExpansion
 set "SERVICE=SvcTockwise"
 set "VENDOR_KEY=HKLM\SOFTWARE\Marlwick"
 set "KEY=!VENDOR_KEY!\Tockwise"
-set "OUT=!TEMP!\tockwise-uninstall-!RANDOM!.txt"
+set "EVENT_KEY=HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\Tockwise"
+set "SERVICE_KEY=HKLM\SYSTEM\CurrentControlSet\Services\!SERVICE!"
+set "PACKAGE_KEY=HKLM\SOFTWARE\Classes\Installer\UpgradeCodes\A7F6C0E525B3E8C4D9B1A7F4E2C6B813"
+set "STAMP=!RANDOM!"
+set "OUT=!TEMP!\tockwise-uninstall-!STAMP!.txt"
+set "RUN_OUT=!TEMP!\tockwise-uninstall-!STAMP!-run.txt"
 set "RC=0"
 call :decide_pause
+if not defined QUIET (
+  call :main
+) else (
+  call :main >"!RUN_OUT!" 2>&1
+  call :keep_log
+)
+if exist "!OUT!" del "!OUT!" >nul 2>&1
+if defined PAUSE_AT_END pause
+exit /b !RC!
+
+:main
+call :require_admin
+if not "!ADMIN!"=="yes" goto :not_admin
+reg query "!PACKAGE_KEY!" /reg:64 >nul 2>&1
+if not errorlevel 1 goto :package_installed
 
 call :query_service
 if not defined STATE goto :no_service
+call :value_names_this_folder "!SERVICE_KEY!" ImagePath SvcTockwise.exe
+if not "!OURS!"=="yes" goto :foreign_service
 call :stop_service
 sc delete !SERVICE! >"!OUT!" 2>&1
 set "SC_RC=!errorlevel!"
@@ -36,11 +75,19 @@ echo Service !SERVICE! is not installed.
 call :end_tockwise
 
 :registry
-reg query "!KEY!" /reg:64 >nul 2>&1
-if errorlevel 1 goto :vendor_key
+rem The key and the event source go only while they name this folder.
+call :value_names_this_folder "!KEY!" InstallPath ""
+if not "!OURS!"=="yes" goto :event_source
 reg delete "!KEY!" /f /reg:64 >"!OUT!" 2>&1
 if errorlevel 1 goto :registry_failed
 echo Registry key !KEY! removed.
+
+:event_source
+call :value_names_this_folder "!EVENT_KEY!" EventMessageFile SvcTockwise.exe
+if not "!OURS!"=="yes" goto :vendor_key
+reg delete "!EVENT_KEY!" /f /reg:64 >"!OUT!" 2>&1
+if errorlevel 1 goto :registry_failed
+echo Event source Tockwise removed from the Application log.
 
 :vendor_key
 rem HKLM\SOFTWARE\Marlwick goes too, but only when nothing else is left in it.
@@ -53,7 +100,7 @@ if not errorlevel 1 echo Registry key !VENDOR_KEY! removed ^(it was empty^).
 if exist "!FOLDER!Shutdown.flg" del "!FOLDER!Shutdown.flg" >nul 2>&1
 if exist "!FOLDER!Shutdown.flg" echo Could not delete Shutdown.flg; delete it by hand.
 echo Tockwise.log and Tockwise.ini stay in the install folder; delete the folder to remove them.
-goto :finish
+exit /b 0
 
 rem --- subroutines ---------------------------------------------------------
 
@@ -64,8 +111,13 @@ if "!STATE!"=="1" goto :stop_service_done
 echo Stopping !SERVICE! ...
 rem A service that cannot take the stop (its process crashed) is not waited
 rem for; the flag file below still ends a Tockwise it left running.
-sc stop !SERVICE! >nul 2>&1
-if errorlevel 1 goto :stop_service_done
+sc stop !SERVICE! >"!OUT!" 2>&1
+set "SC_RC=!errorlevel!"
+if not "!SC_RC!"=="0" (
+  echo Could not stop !SERVICE! with sc stop; ending Tockwise through Shutdown.flg instead.
+  call :sc_failed
+  goto :stop_service_done
+)
 set /a WAITED=0
 :stop_service_wait
 call :query_service
@@ -138,35 +190,92 @@ set /a PINGS=%~1+1
 ping -n !PINGS! 127.0.0.1 >nul 2>&1
 exit /b 0
 
-rem Decides PAUSE_AT_END, as in install.cmd.
-:decide_pause
-set "PAUSE_AT_END="
-if defined QUIET exit /b 0
-set "CMDLINE=!cmdcmdline!"
-if not defined CMDLINE exit /b 0
-if /i "!CMDLINE:%~nx0=!"=="!CMDLINE!" exit /b 0
-timeout /t 0 >nul 2>&1 || exit /b 0
-set "PAUSE_AT_END=1"
+rem ADMIN=yes when this runs with administrator rights, as in install.cmd.
+:require_admin
+set "ADMIN=no"
+fltmc >nul 2>&1
+set "ADMIN_RC=!errorlevel!"
+if "!ADMIN_RC!"=="0" set "ADMIN=yes"
+if not "!ADMIN_RC!"=="9009" exit /b 0
+net session >nul 2>&1
+if not errorlevel 1 set "ADMIN=yes"
 exit /b 0
 
-rem --- endings -------------------------------------------------------------
+rem value_names_this_folder KEY VALUE FILE: OURS=yes when the registry value
+rem (quotation marks taken off) is this folder followed by FILE, case
+rem ignored; no when it names something else or is missing.
+:value_names_this_folder
+set "OURS=no"
+set "VALUE="
+for /f "tokens=1,2,*" %%a in ('reg query "%~1" /v %~2 /reg:64 2^>nul') do (
+  if /i "%%a"=="%~2" set "VALUE=%%~c"
+)
+if not defined VALUE exit /b 0
+if /i "!VALUE!"=="!FOLDER!%~3" set "OURS=yes"
+exit /b 0
 
-:delete_failed
-echo Could not remove the service !SERVICE!.
+rem Prints what sc said and its exit code, with advice for the codes that have one.
+:sc_failed
 if exist "!OUT!" type "!OUT!"
 echo sc ended with exit code !SC_RC!.
 if "!SC_RC!"=="5" echo Access is denied: run uninstall.cmd as administrator ^(right-click it, "Run as administrator"^).
 if "!SC_RC!"=="1072" echo The service is already marked for deletion: Windows removes it once no program has it open ^(close the Services window^).
-set "RC=1"
-goto :finish
+exit /b 0
+
+rem Decides PAUSE_AT_END, as in install.cmd: only after a person's
+rem double-click (the script's name in cmd's command line, an interactive
+rem session, not LocalSystem, input from a console), never with /quiet.
+:decide_pause
+set "PAUSE_AT_END="
+if defined QUIET exit /b 0
+if not defined BARE_CMDLINE exit /b 0
+call set "WITHOUT_SCRIPT=%%BARE_CMDLINE:!SCRIPT!=%%"
+if /i "!WITHOUT_SCRIPT!"=="!BARE_CMDLINE!" exit /b 0
+if not defined SESSIONNAME exit /b 0
+if /i "!USERNAME!"=="!COMPUTERNAME!$" exit /b 0
+timeout /t 0 >nul 2>&1
+if errorlevel 1 exit /b 0
+set "PAUSE_AT_END=1"
+exit /b 0
+
+rem Adds this /quiet run's messages to uninstall.log in the folder (a line
+rem with the date and time first) and shows them.
+:keep_log
+if exist "!RUN_OUT!" type "!RUN_OUT!"
+echo === uninstall.cmd /quiet, !DATE! !TIME!, exit code !RC!>>"!FOLDER!uninstall.log"
+if exist "!RUN_OUT!" type "!RUN_OUT!">>"!FOLDER!uninstall.log"
+if exist "!RUN_OUT!" del "!RUN_OUT!" >nul 2>&1
+exit /b 0
+
+rem --- endings -------------------------------------------------------------
+
+:not_admin
+echo uninstall.cmd needs administrator rights: right-click it and choose "Run as administrator",
+echo or run it from a command prompt started that way.
+set "RC=5"
+exit /b 0
+
+:package_installed
+echo Tockwise is installed on this PC by its Windows Installer package: remove it in
+echo Programs and Features ^(or with msiexec /x^). uninstall.cmd leaves it alone.
+set "RC=7"
+exit /b 0
+
+:foreign_service
+echo The service !SERVICE! runs "!VALUE!",
+echo not the SvcTockwise.exe of this folder: it was installed from another folder. Run
+echo uninstall.cmd there. Nothing was removed.
+set "RC=9"
+exit /b 0
+
+:delete_failed
+echo Could not remove the service !SERVICE!.
+call :sc_failed
+set "RC=6"
+exit /b 0
 
 :registry_failed
 if exist "!OUT!" type "!OUT!"
-echo Could not remove !KEY!. Run uninstall.cmd as administrator.
-set "RC=1"
-goto :finish
-
-:finish
-if exist "!OUT!" del "!OUT!" >nul 2>&1
-if defined PAUSE_AT_END pause
-exit /b !RC!
+echo Could not remove !KEY! or the event source. Run uninstall.cmd as administrator.
+set "RC=4"
+exit /b 0

@@ -33,4 +33,12 @@ std::uint32_t get_current_directory(std::uint32_t size, char* buffer);
 std::uint32_t get_profile_string(const char* section, const char* key, const char* defaultText,
                                  char* buffer, std::uint32_t size, const char* path);
 
+// GetPrivateProfileSectionA: every line of the section, in order, each
+// zero-terminated ("key=value" as the file has it; comment lines may be
+// among them), the list ended by one more zero. A list that does not fit is
+// cut at size - 2, and that is returned; otherwise the characters copied
+// without the last zero. A missing file or section gives an empty list (0).
+std::uint32_t get_profile_section(const char* section, char* buffer, std::uint32_t size,
+                                  const char* path);
+
 }  // namespace platform

@@ -1,5 +1,6 @@
 // Processes: the caller's startup information, starting a program, waiting
-// for it to end and ending it.
+// for it to end and ending it, and jobs that end their processes when the
+// last handle to them closes.
 #pragma once
 
 #include <cstdint>
@@ -30,13 +31,14 @@ constexpr std::uint32_t kCreateNewConsole = 0x10u;
 constexpr std::uint32_t kDetachedProcess = 0x8u;
 constexpr std::uint32_t kCreateNoWindow = 0x08000000u;
 
-// CreateProcessA with no process or thread security attributes, no
-// environment block and no current directory, so that the child gets the
-// caller's. The command line must be writable, as CreateProcessA may change
-// it in place for a moment. False when no process was created.
+// CreateProcessA with no process or thread security attributes and no
+// environment block, so that the child gets the caller's environment; its
+// current directory is the one given (the caller's when null). The command
+// line must be writable, as CreateProcessA may change it in place for a
+// moment. False when no process was created.
 bool create_process(const char* applicationName, char* commandLine, bool inheritHandles,
-                    std::uint32_t creationFlags, const StartupInfo& startupInfo,
-                    ProcessInformation& information);
+                    std::uint32_t creationFlags, const char* currentDirectory,
+                    const StartupInfo& startupInfo, ProcessInformation& information);
 
 // WaitForSingleObject on a process handle: kWaitObject0 once the process has
 // ended (at once when it already had), kWaitTimeout while it still runs after
@@ -50,5 +52,16 @@ std::uint32_t wait_for_process(Handle process, std::uint32_t timeoutMs);
 // effect a moment later; wait for it. False when the process could not be
 // ended (it may have ended by itself already).
 bool terminate_process(Handle process, std::uint32_t exitCode);
+
+// CreateJobObjectA (no security attributes, no name) set up with
+// SetInformationJobObject for JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE: when the
+// last handle to the job closes, also because the process that held it has
+// ended in whatever way, every process in the job is ended. kNullHandle when
+// no such job could be made.
+Handle create_kill_on_close_job();
+
+// AssignProcessToJobObject. False when the process could not be put in the
+// job (it may be in a job that allows no other).
+bool assign_process_to_job(Handle job, Handle process);
 
 }  // namespace platform

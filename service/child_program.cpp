@@ -59,18 +59,37 @@ bool BuildCommandLine(const char* directory, char (&commandLine)[kCommandLineSiz
          AppendText(commandLine, sizeof commandLine, "\" @");
 }
 
-bool LaunchChild(char* commandLine) {
+// The child is held in a job that ends it when the service's handle to the
+// job closes, also when the service process dies (a crash, Task Manager),
+// as Windows then closes its handles: no Tockwise outlives its service, and
+// the recovery's restart finds the port and the log free. Where no job can
+// be had, the child runs unheld as before. It is put in the job right after
+// its creation: only a service that died in that moment would leave it.
+platform::Handle HoldInJob(platform::Handle process) {
+  const platform::Handle job = platform::create_kill_on_close_job();
+  if (job == platform::kNullHandle) return platform::kNullHandle;
+  if (!platform::assign_process_to_job(job, process)) {
+    platform::close_handle(job);  // empty: ends nothing
+    return platform::kNullHandle;
+  }
+  return job;
+}
+
+// The child starts in the install folder, not in the service's own current
+// folder (System32), so that a relative LogPath names a folder beside it.
+bool LaunchChild(const char* installPath, char* commandLine) {
   platform::StartupInfo startupInfo;
   platform::get_startup_info(startupInfo);
   platform::ProcessInformation child{};
   if (!platform::create_process(nullptr, commandLine, false, platform::kNormalPriorityClass,
-                                startupInfo, child)) {
+                                installPath, startupInfo, child)) {
     return false;
   }
   // The process handle lets a stop wait for the child's end; the thread's is
   // of no use.
   platform::close_handle(child.hThread);
   serviceState.childProcess = child.hProcess;
+  serviceState.childJob = HoldInJob(child.hProcess);
   return true;
 }
 
@@ -88,5 +107,5 @@ int StartChildProgram() {
   }
   std::memcpy(serviceState.flagPath, flagPath, sizeof flagPath);
   platform::delete_file(serviceState.flagPath);
-  return LaunchChild(commandLine) ? 0 : -1;
+  return LaunchChild(installPath, commandLine) ? 0 : -1;
 }

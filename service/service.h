@@ -1,26 +1,29 @@
 // SvcTockwise: keeps Tockwise running in service mode while the service runs,
-// watches its console window and asks it to stop through the flag file.
+// watches its process and console window and asks it to stop through the
+// flag file.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/service.h"
+#include "platform/service_control.h"
 #include "platform/types.h"
 
+inline constexpr char kServiceName[] = "SvcTockwise";
 constexpr std::size_t kMaxPath = 260;  // the flag path: at most 259 characters
 
 // The process-wide state, shared by the service main's thread and the thread
 // on which control requests arrive. The status record is changed and reported
 // only under the service's status lock. The flag path is written before the
 // service reports that it runs, and the manager sends stop and shutdown
-// requests only after that report. The child's process handle belongs to the
-// service main's thread alone.
+// requests only after that report. The child's process handle and the job
+// that holds the child belong to the service main's thread alone.
 struct ServiceState {
   platform::Handle statusHandle = platform::kNullHandle;
   platform::ServiceStatus status = {};
   char flagPath[kMaxPath] = {};
   platform::Handle childProcess = platform::kNullHandle;
+  platform::Handle childJob = platform::kNullHandle;  // kNullHandle when none could be had
 };
 
 // Constant-initialised: all zero before the entry runs.
@@ -29,8 +32,9 @@ extern ServiceState serviceState;
 // The program entry: runs the service dispatcher; 0 in every case.
 int RunServiceProgram();
 
-// The service main: registers the handler, starts the child and watches its
-// window until the service stops; on a stop request it waits for the child to
+// The service main: registers the handler, starts the child and watches it
+// until the service stops or the child is gone; on a stop request, or when
+// the child runs without its window for a minute, it waits for the child to
 // end (ending it when it takes too long) before reporting the service stopped.
 void ServiceMain(std::uint32_t argc, char** argv);
 
@@ -38,6 +42,7 @@ void ServiceMain(std::uint32_t argc, char** argv);
 void ServiceControlHandler(std::uint32_t control);
 
 // Reads the install directory, deletes the flag file and starts Tockwise with
-// the single argument "@", keeping its process handle in the state: 0 when
-// the child was created, -1 when not.
+// the single argument "@" in the install directory, keeping its process
+// handle and holding it in a kill-on-close job: 0 when the child was created,
+// -1 when not.
 int StartChildProgram();

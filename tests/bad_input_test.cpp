@@ -167,6 +167,7 @@ TEST(BadInputInTheConfiguration, GarbageBinaryBytesLongValuesAndASectionTwice) {
     const char* name;
     std::string file;  // the whole of Tockwise.ini
     int portIndex, baudRate, interval;
+    const char* printed = "";
   } rows[] = {
       {"garbage lines around the keys",
        "no setting here\r\n=7\r\n]\r\n[Tockwise]\r\n[\r\n==\r\nGPSComPort=3\r\n? ? ?\r\n"
@@ -175,7 +176,9 @@ TEST(BadInputInTheConfiguration, GarbageBinaryBytesLongValuesAndASectionTwice) {
       {"keys before any section", "GPSComPort=9\r\nGPSBaudRate=9600\r\n[Tockwise]\r\n", 0, 4800,
        60},
       {"a key named without = gives the default",
-       "[Tockwise]\r\nGPSTSyncInterval\r\nGPSTSyncInterval=4\r\n", 0, 4800, 60},
+       "[Tockwise]\r\nGPSTSyncInterval\r\nGPSTSyncInterval=4\r\n", 0, 4800, 60,
+       "Tockwise.ini: GPSTSyncInterval is given twice; the first, (no value: the default), "
+       "counts\n"},
       {"a [ line without ] opens no section", "[Other]\r\n[Tockwise\r\nGPSComPort=5\r\n", 0, 4800,
        60},
       {"doubled equals sign", "[Tockwise]\r\nGPSBaudRate==9600\r\n", 0, 0, 60},
@@ -210,7 +213,7 @@ TEST(BadInputInTheConfiguration, GarbageBinaryBytesLongValuesAndASectionTwice) {
     EXPECT_STREQ(programState.installDirectory, "C:\\Tockwise");
     EXPECT_STREQ(programState.logPath, "C:\\Tockwise\\Tockwise.log");
     EXPECT_EQ(sim::read_whole_file(programState.logPath), "07:05:09.004z Program startup\r\n");
-    EXPECT_EQ(sim::stdout_text(), "");
+    EXPECT_EQ(sim::stdout_text(), row.printed);
   }
 }
 

@@ -103,9 +103,19 @@ TEST(Captures, FramedFromTheFile) {
 
 // What the diagnostics say about a capture, run through the passes: a marine
 // bus whose recording goes on for 4 s without GGA (10 s with the passes run
-// after it), a receiver whose GGA checksums are all wrong, and one that sends
-// GNGGA alone. The others write nothing but their settings.
+// after it), a receiver whose GGA checksums are all wrong, one that sends
+// GNGGA alone, and a cold boot whose GGAs are garbled for more than 10 s. The
+// others write nothing but their settings.
 std::string DiagnosticsOf(const std::string& file) {
+  if (file == "gp-320fw-2019-04-07-coldboot.nmea") {
+    // From 23:59:52 to 00:04:27 every GGA is cut, merged or mis-summed; the
+    // one whole GGA among them (00:04:10) comes after a "$" inside a cut GSV
+    // line, so the link, and the watch by the same line rule, see it as the
+    // tail of a line with a wrong checksum. Nothing sets the clock then.
+    return "the GGA sentences from the receiver on COM1 have wrong checksums, for 10 s: is the "
+           "line disturbed, or the line speed wrong?\n"
+           "GGA sentences of GPSTalkers=GP arrive from the receiver on COM1\n";
+  }
   if (file == "bundg_zeus_9.nmea") {
     return "the receiver on COM1 sends NMEA sentences but no GGA for 10 s: turn on its GGA "
            "sentence\n";

@@ -1,12 +1,13 @@
-// The pieces of TockwiseCheck: its command line, the line collector and the
-// delay of a GGA's line feed after the top of its second.
+// The pieces of TockwiseCheck: its command line, the delay of a GGA's line
+// feed after the top of its second and the statistics over those delays. Its
+// lines are Tockwise's (nmea_line_test).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "checker/check_options.h"
-#include "checker/line_collector.h"
+#include "checker/delay_stats.h"
 #include "checker/run_check.h"
 #include "checker/tally.h"
 #include "platform/sim/sim.h"
@@ -20,10 +21,12 @@ struct ArgumentsRow {
   const char* printed;  // the start of what is printed
 };
 
+const std::string kLongPath = "C:\\" + std::string(509, 'x');  // 512 characters: one too many
+
 // No ports in the simulation: a run that gets past its arguments ends with 1.
 const ArgumentsRow kArguments[] = {
     {"no arguments", {}, 1, "TockwiseCheck " TOCKWISE_VERSION ": the system lists no COM ports"},
-    {"--help", {"--help"}, 0, "Usage: TockwiseCheck.exe [--port N] [--baud B] [--seconds S]\n"},
+    {"--help", {"--help"}, 0, "Usage: TockwiseCheck.exe [--port N] [--baud B] [--seconds S] [--ini PATH]\n"},
     {"-h after others", {"--port", "3", "-h"}, 0, "Usage:"},
     {"/?", {"/?"}, 0, "Usage:"},
     {"all three",
@@ -52,6 +55,20 @@ const ArgumentsRow kArguments[] = {
      {"--report", "x.csv"},
      1,
      "TockwiseCheck: cannot read the statistics file \"x.csv\"\n"},
+    {"--ini and --write",
+     {"--ini", "D:\\Tockwise.ini", "--write"},
+     1,
+     "TockwiseCheck " TOCKWISE_VERSION ": the system lists no COM ports"},
+    {"nothing after --ini", {"--write", "--ini"}, 2, "TockwiseCheck: a path must follow \"--ini\""},
+    {"an empty --ini path",
+     {"--ini", ""},
+     2,
+     "TockwiseCheck: no path of 1 to 511 characters: \"\""},
+    {"an --ini path too long",
+     {"--ini", kLongPath.c_str()},
+     2,
+     "TockwiseCheck: no path of 1 to 511"},
+    {"--write with a value", {"--write", "yes"}, 2, "TockwiseCheck: unknown argument \"yes\""},
 };
 
 TEST(CheckerArguments, ExitCodeAndFirstLine) {
@@ -62,39 +79,6 @@ TEST(CheckerArguments, ExitCodeAndFirstLine) {
     for (const char* argument : row.arguments) argv.push_back(const_cast<char*>(argument));
     EXPECT_EQ(RunCheck(static_cast<int>(argv.size()), argv.data()), row.exitCode);
     EXPECT_EQ(sim::stdout_text().rfind(row.printed, 0), 0u) << sim::stdout_text();
-  }
-}
-
-struct CollectorRow {
-  const char* name;
-  std::string bytes;
-  std::vector<std::string> lines;
-};
-
-const CollectorRow kCollector[] = {
-    {"CR LF", "$GPGGA,1*00\r\n", {"GPGGA,1*00"}},
-    {"LF only", "$GPGGA,1*00\n", {"GPGGA,1*00"}},
-    {"CR CR LF", "$GPGGA,1*00\r\r\n", {"GPGGA,1*00"}},
-    {"bytes before the $ are skipped", "x\n\r$A*1\r\n", {"A*1"}},
-    {"a $ starts afresh", "$GPG\xF3$GPRMC,2\r\n", {"GPRMC,2"}},
-    {"two lines", "$A\r\n$B\r\n", {"A", "B"}},
-    {"a line feed without $ ends nothing", "\n\n$A\n", {"A"}},
-    {"$ and line feed", "$\r\n", {""}},
-    {"a line too long", "$" + std::string(kSentenceMax + 1, 'x') + "\r\n$A\r\n", {"A"}},
-    {"the longest line",
-     "$" + std::string(kSentenceMax, 'x') + "\n",
-     {std::string(kSentenceMax, 'x')}},
-};
-
-TEST(CheckerLineCollector, Lines) {
-  for (const CollectorRow& row : kCollector) {
-    SCOPED_TRACE(row.name);
-    LineCollector collector;
-    std::vector<std::string> lines;
-    for (char byte : row.bytes) {
-      if (CollectByte(collector, byte)) lines.push_back(collector.line);
-    }
-    EXPECT_EQ(lines, row.lines);
   }
 }
 
@@ -141,6 +125,58 @@ TEST(CheckerGgaDelay, LineFeedAfterTheTopOfTheSecond) {
     if (!row.valid) continue;
     EXPECT_EQ(ms, row.ms);
     EXPECT_EQ(fraction, row.fraction);
+  }
+}
+
+struct Sample {
+  int talkerIndex;
+  std::int32_t ms;
+};
+
+struct StatsRow {
+  const char* name;
+  std::vector<Sample> delays;  // talker row and delay, in arrival order
+  unsigned talkerMask;
+  DelayStats expected;
+};
+
+// Small tables, unsorted, so that a median, minimum or maximum taken from the
+// wrong place or over part of the samples shows.
+const StatsRow kStats[] = {
+    {"none", {}, ~0u, {0, 0, 0, 0}},
+    {"one", {{0, 450}}, ~0u, {1, 450, 450, 450}},
+    {"two: the mean of both", {{0, 301}, {0, 100}}, ~0u, {2, 200, 100, 301}},
+    {"odd count: the middle one", {{0, 900}, {0, 100}, {0, 300}}, ~0u, {3, 300, 100, 900}},
+    {"even count: the mean of the middle two",
+     {{0, 400}, {0, 100}, {0, 700}, {0, 200}},
+     ~0u,
+     {4, 300, 100, 700}},
+    {"extremes first and last as they came",
+     {{0, -50}, {0, 20}, {0, 10}, {0, 990}},
+     ~0u,
+     {4, 15, -50, 990}},
+    {"negative even count", {{0, -101}, {0, -300}}, ~0u, {2, -200, -300, -101}},
+    {"one talker of two",
+     {{0, 500}, {1, 100}, {0, 700}, {1, 900}, {0, 600}},
+     1u << 1,
+     {2, 500, 100, 900}},
+    {"a talker that sent nothing", {{0, 500}}, 1u << 1, {0, 0, 0, 0}},
+};
+
+Tally statsTally;  // large: not on the stack
+
+TEST(CheckerDelayStats, MedianMinimumAndMaximumOverEverySample) {
+  for (const StatsRow& row : kStats) {
+    SCOPED_TRACE(row.name);
+    ResetTally(statsTally);
+    for (const Sample& sample : row.delays) {
+      statsTally.delays[statsTally.delayCount++] = GgaDelay{sample.talkerIndex, sample.ms, -1};
+    }
+    const DelayStats stats = StatsOf(statsTally, row.talkerMask);
+    EXPECT_EQ(stats.count, row.expected.count);
+    EXPECT_EQ(stats.median, row.expected.median);
+    EXPECT_EQ(stats.min, row.expected.min);
+    EXPECT_EQ(stats.max, row.expected.max);
   }
 }
 

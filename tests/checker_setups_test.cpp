@@ -43,6 +43,9 @@ struct Receiver {
   int stampOffsetS = 0;         // the sentences' time this far from the PC clock
   bool extras = false;          // RMC and GSA after the GGA
   int laterTalkersOffsetS = 0;  // the time of the GGAs after the first this far off
+  std::string oddFix = "";      // the fix quality of every other second, when given
+  bool abortOnError = false;    // its driver fails a read on a line error until cleared
+  bool highPrecision = false;   // GGAs of 96 characters, as surveying receivers send
 };
 
 std::string EpochLines(const Receiver& r, int second) {
@@ -50,8 +53,13 @@ std::string EpochLines(const Receiver& r, int second) {
   for (std::size_t i = 0; i + 1 < r.talker.size(); i += 2) {
     const std::string stamp =
         TimeOfSecond(second + r.stampOffsetS + (i > 0 ? r.laterTalkersOffsetS : 0));
-    lines += WithChecksum(r.talker.substr(i, 2) + "GGA," + stamp + ",4807.038,N,01131.000,E," +
-                          r.fix + ",08,0.9,545.4,M,46.9,M,,");
+    const std::string fix = second % 2 == 1 && !r.oddFix.empty() ? r.oddFix : r.fix;
+    lines += r.highPrecision
+                 ? WithChecksum(r.talker.substr(i, 2) + "GGA," + stamp +
+                                "0,4807.0381234567,N,01131.0001234567,E," + fix +
+                                ",12,0.55,545.4231,M,46.9000,M,1.5,0123")
+                 : WithChecksum(r.talker.substr(i, 2) + "GGA," + stamp +
+                                ",4807.038,N,01131.000,E," + fix + ",08,0.9,545.4,M,46.9,M,,");
     if (i == 0 && r.extras) {
       lines += WithChecksum(r.talker.substr(i, 2) + "RMC," + stamp +
                             ",A,4807.038,N,01131.000,E,000.0,000.0,020324,003.1,W");
@@ -66,6 +74,11 @@ std::string EpochLines(const Receiver& r, int second) {
 void AddReceiver(const Receiver& r) {
   sim::add_serial_port(r.port);
   sim::set_sender_baud(r.port, r.baud);
+  if (r.abortOnError) {
+    platform::CommState state = sim::serial_port(r.port).state;
+    state.fAbortOnError = true;
+    sim::set_driver_comm_state(r.port, state);
+  }
   const std::uint64_t byteUs = sim::byte_time_us(r.baud);
   for (int second = 0; second < kFeedSeconds; ++second) {
     const std::string lines = EpochLines(r, second);
@@ -124,6 +137,11 @@ const PortSetup kSetups[] = {
       "  GPSBaudRate=9600\n  GPSTimeOffsetMs=450\n",
       "The offset is only as good as the PC clock"},
      {"GPSTalkers", "GPSFixQualities", "No usable"}, 0},
+    {"a high-precision receiver's GGAs of more than 95 characters", {},
+     {{3, 9600, "GP", "1", 350, 0, false, 0, "", false, true}}, {}, {}, {}, true, kStopped, {},
+     {"COM3: NMEA at 9600 bd", "GPGGA: 10, fix quality 1",
+      "  GPSComPort=3\n  GPSBaudRate=9600\n  GPSTimeOffsetMs=350\n"},
+     {"No usable"}, 0},
     {"a GNGGA-only receiver", {}, {{3, 9600, "GN", "1", 700}}, {}, {}, {}, true, kStopped, {},
      {"COM3: NMEA at 9600 bd", "GNGGA: 10, fix quality 1",
       "  GPSComPort=3\n  GPSBaudRate=9600\n  GPSTalkers=GN\n  GPSTimeOffsetMs=700\n"},
@@ -139,7 +157,7 @@ const PortSetup kSetups[] = {
      {"this account may not change the system time, as is usual\nfor a console not started as "
       "administrator. Tockwise will set the clock when\nrun as the service or as administrator.\n",
       "  GPSComPort=2\n  GPSBaudRate=9600\nThe delay is within 20 ms of the default"},
-     {"  GPSTimeOffsetMs=", "holds the right"}, 0},
+     {"  GPSTimeOffsetMs=", "holds the right", "without a message"}, 0},
     {"the time service running", {}, {{2, 9600, "GP", "1", 1000}}, {}, {}, {}, true,
      TimeServiceState::kRunning, {},
      {"holds the right to change the system time", "(W32Time) is running"},
@@ -189,6 +207,18 @@ const PortSetup kSetups[] = {
      {{4, sim::SerialFault::kSetCommTimeouts}}, true, kStopped, {},
      {"COM4: its driver refused the line settings"},
      {}, 1},
+    {"fix qualities 1 and 5: both listed", {}, {{1, 9600, "GP", "1", 300, 0, false, 0, "5"}}, {},
+     {}, {}, true, kStopped, {},
+     {"  GPSBaudRate=9600\n  GPSFixQualities=1,5\n  GPSTimeOffsetMs=300\n"},
+     {}, 0},
+    {"fix quality 6 only: an estimate, no delay and no suggestion", {},
+     {{1, 9600, "GP", "6", 300}}, {}, {}, {}, true, kStopped, {},
+     {"GPGGA: 10, fix quality 6", "no GGA with a fix (quality 1 to 5)", "No usable receiver found."},
+     {"median", "GPSComPort", "GPSFixQualities"}, 1},
+    {"a 38400 receiver whose driver aborts reads on line errors: found, not silent", {},
+     {{3, 38400, "GP", "1", 300, 0, false, 0, "", true}}, {}, {}, {}, true, kStopped, {},
+     {"COM3: NMEA at 38400 bd", "  GPSBaudRate=38400\n"},
+     {"sends nothing"}, 0},
     {"two receivers", {}, {{2, 4800, "GP", "1", 300}, {8, 38400, "GN", "2", 800}}, {}, {}, {},
      true, kStopped, {},
      {"the receiver on COM2:\n  GPSComPort=2\n  GPSBaudRate=4800\n  GPSTimeOffsetMs=300\n",

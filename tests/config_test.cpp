@@ -36,7 +36,7 @@ class ConfigTest : public testing::Test {
   }
 };
 
-TEST_F(ConfigTest, ReadsTheNumbersAsAtoiDoesWithoutRangeChecks) {
+TEST_F(ConfigTest, ReadsTheNumbersAsAtoiDoes) {
   struct Row {
     const char* name;
     const char* ini;  // lines of the section [Tockwise]; nullptr: no file
@@ -57,7 +57,7 @@ TEST_F(ConfigTest, ReadsTheNumbersAsAtoiDoesWithoutRangeChecks) {
       {"baud rate followed by a word", "GPSBaudRate=9600 bd\r\n", 0, 9600, 60},
       {"baud rate at the top of the range", "GPSBaudRate=2147483647\r\n", 0, 2147483647, 60},
       {"interval 0", "GPSTSyncInterval=0\r\n", 0, 4800, 0},
-      {"negative interval", "GPSTSyncInterval=-5\r\n", 0, 4800, -5},
+      {"negative interval: the default", "GPSTSyncInterval=-5\r\n", 0, 4800, 60},
       {"interval with a fraction", "GPSTSyncInterval=1.5\r\n", 0, 4800, 1},
       {"all three", "GPSTSyncInterval=15\r\nGPSBaudRate=38400\r\nGPSComPort=4\r\n", 3, 38400, 15},
       {"among the receiver keys, one of them bad",

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -122,6 +123,59 @@ TEST_F(ContractProfile, MissingFileGivesTheDefault) {
       get_profile_string("Tockwise", "GPSComPort", "1", buffer, sizeof buffer, missing.c_str()),
       1u);
   EXPECT_STREQ(buffer, "1");
+}
+
+// The names of a section's lines as the logic takes them: the text before
+// "=", blanks trimmed; comment lines left out.
+std::vector<std::string> KeyNames(const char* list) {
+  std::vector<std::string> names;
+  for (const char* entry = list; *entry != '\0'; entry += std::strlen(entry) + 1) {
+    std::string name(entry, std::strcspn(entry, "="));
+    const std::size_t first = name.find_first_not_of(" \t");
+    const std::size_t last = name.find_last_not_of(" \t");
+    name = first == std::string::npos ? "" : name.substr(first, last - first + 1);
+    if (!name.empty() && name[0] != ';') names.push_back(name);
+  }
+  return names;
+}
+
+TEST_F(ContractProfile, ListsEveryLineOfASection) {
+  struct Row {
+    const char* name;
+    const char* section;
+    std::vector<std::string> keys;
+  } rows[] = {
+      {"every key in order, the comment left out",
+       "Tockwise",
+       {"LogPath", "GPSComPort", "GPSBaudRate"}},
+      {"a key given twice is listed twice", "Duplicates", {"twice", "twice"}},
+      {"blanks around the names", "Blanks", {"spaced key", "tabbed"}},
+      {"section name in another case", "mixedcase", {"KeyName"}},
+      {"missing section", "NoSuchSection", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    char buffer[1024];
+    std::memset(buffer, '#', sizeof buffer);
+    const std::uint32_t count = get_profile_section(row.section, buffer, 1000, path_.c_str());
+    EXPECT_EQ(KeyNames(buffer), row.keys);
+    EXPECT_EQ(buffer[count], '\0');
+    EXPECT_EQ(buffer[1000], '#');
+  }
+  char list[64];
+  get_profile_section("Duplicates", list, sizeof list, path_.c_str());
+  EXPECT_STREQ(list, "twice=first");
+  EXPECT_STREQ(list + std::strlen(list) + 1, "twice=second");
+}
+
+TEST_F(ContractProfile, CutsASectionListToItsBuffer) {
+  char buffer[32];
+  std::memset(buffer, '#', sizeof buffer);
+  EXPECT_EQ(get_profile_section("Tockwise", buffer, 16, path_.c_str()), 14u);
+  EXPECT_EQ(buffer[14], '\0');
+  EXPECT_EQ(buffer[15], '\0');
+  EXPECT_EQ(buffer[16], '#');
+  EXPECT_EQ(std::string(buffer), "LogPath=");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // lines in the log.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,6 +34,16 @@ constexpr char kNoData[] =
 constexpr char kDataAgain[] = "data arrives from the receiver on COM1";
 constexpr char kFixAgain[] = "the receiver on COM1 sends valid fixes again";
 constexpr char kSetAgain[] = "the clock is set again";
+
+// A GGA of a high-precision receiver for second k: 96 characters of text.
+std::string LongGga(int k) {
+  char body[128];
+  std::snprintf(body, sizeof body,
+                "GPGGA,%02d%02d%02d.000,4807.0381234567,N,01131.0001234567,E,1,12,0.55,545.4231,M,"
+                "46.9000,M,1.5,0123",
+                12 + k / 3600, k / 60 % 60, k % 60);
+  return "$" + test::WithChecksum(body) + "\r\n";
+}
 
 TEST(Diagnostics, NameEachConditionOnceWhenItHasLastedAndItsEnd) {
   const Row rows[] = {
@@ -135,6 +146,15 @@ TEST(Diagnostics, NameEachConditionOnceWhenItHasLastedAndItsEnd) {
          "data but no NMEA sentence from the receiver on COM1 for 10 s: most likely a wrong line "
          "speed; GPSBaudRate is 4800, set the receiver's (often 4800, 9600 or 38400)"},
         {40.5, "NMEA sentences arrive from the receiver on COM1"}}},
+      {"a high-precision receiver's GGAs of more than 95 characters: nothing",
+       [] {
+         sim::add_serial_port(1);
+         for (int k = 0; k < 30; ++k) {
+           sim::feed_bytes(1, LongGga(k), k * kSecond + kSecond / 2, sim::byte_time_us(4800));
+         }
+       },
+       30,
+       {}},
       {"GNGGA only, then GPGGA",
        [] {
          sim::add_serial_port(1);
@@ -178,6 +198,26 @@ TEST(Diagnostics, NameEachConditionOnceWhenItHasLastedAndItsEnd) {
          "fix quality 2 from the receiver on COM1 is not accepted (GPSFixQualities=1), and no "
          "other "
          "for 60 s: to use it, add 2 to GPSFixQualities"}}},
+      {"fix quality 6 only: an estimate, never advised",
+       [] {
+         sim::add_serial_port(1);
+         SendGga(0, 100, "GP", "6");
+       },
+       100,
+       {{60.0,
+         "fix quality 6 from the receiver on COM1 is not accepted (GPSFixQualities=1), and no "
+         "other for 60 s: that is no fix to set the clock from; give its antenna a view of the "
+         "sky"}}},
+      {"fix qualities 6 and 2: only 2 advised",
+       [] {
+         sim::add_serial_port(1);
+         SendGga(0, 20, "GP", "6");
+         SendGga(20, 100, "GP", "2");
+       },
+       100,
+       {{60.0,
+         "fix quality 6,2 from the receiver on COM1 is not accepted (GPSFixQualities=1), and no "
+         "other for 60 s: to use it, add 2 to GPSFixQualities"}}},
       {"no privilege to set the clock, then granted",
        [] {
          sim::add_serial_port(1);

@@ -51,22 +51,26 @@ present() {
 service_manager=(StartServiceCtrlDispatcherA RegisterServiceCtrlHandlerA SetServiceStatus)
 service_queries=(OpenSCManagerA OpenServiceA QueryServiceStatus)
 window=(FindWindowA)
-process=(CreateProcessA)
+process=(CreateProcessA CreateJobObjectA AssignProcessToJobObject)
 serial=(GetCommState SetCommState SetCommTimeouts ClearCommError)
 console_input=(ReadConsoleInputA GetNumberOfConsoleInputEvents SetConsoleMode SetConsoleTitleA)
 port_list=(RegEnumValueA)
 token=(OpenProcessToken GetTokenInformation LookupPrivilegeValueA)
+file_upkeep=(MoveFileExA SetEndOfFile)
+settings_writing=(WritePrivateProfileStringA CopyFileA)
 
-present Tockwise.exe "${serial[@]}" ReadConsoleInputA SetSystemTime
+present Tockwise.exe "${serial[@]}" ReadConsoleInputA SetSystemTime GetPrivateProfileSectionA \
+  "${file_upkeep[@]}"
 absent Tockwise.exe "${service_manager[@]}" "${service_queries[@]}" "${window[@]}" "${process[@]}" \
-  "${port_list[@]}" "${token[@]}"
+  "${port_list[@]}" "${token[@]}" "${settings_writing[@]}"
 
-present SvcTockwise.exe "${service_manager[@]}" FindWindowA CreateProcessA
+present SvcTockwise.exe "${service_manager[@]}" "${window[@]}" "${process[@]}"
 absent SvcTockwise.exe "${serial[@]}" "${console_input[@]}" "${service_queries[@]}" \
-  "${port_list[@]}" "${token[@]}" SetSystemTime
+  "${port_list[@]}" "${token[@]}" "${settings_writing[@]}" SetSystemTime "${file_upkeep[@]}"
 
-present TockwiseCheck.exe "${serial[@]}" "${service_queries[@]}" "${port_list[@]}" "${token[@]}"
+present TockwiseCheck.exe "${serial[@]}" "${service_queries[@]}" "${port_list[@]}" "${token[@]}" \
+  "${settings_writing[@]}" GetModuleFileNameA
 absent TockwiseCheck.exe "${service_manager[@]}" "${window[@]}" "${process[@]}" RegGetValueA \
-  SetSystemTime
+  SetSystemTime "${file_upkeep[@]}"
 
 exit $failed

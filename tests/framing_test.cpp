@@ -89,6 +89,7 @@ class FramingOverPort : public testing::Test {
 TEST_F(FramingOverPort, TextsHandedOnFromLinesOfEveryShape) {
   const std::string longLine = "GPGGA," + std::string(1494, '7');
   const std::string line1022 = "GPGGA," + std::string(1016, '7');
+  const std::string line1020 = line1022.substr(0, 1020);
   struct Row {
     const char* name;
     std::string bytes;
@@ -115,6 +116,8 @@ TEST_F(FramingOverPort, TextsHandedOnFromLinesOfEveryShape) {
        {longLine.substr(0, 1022)}, 115200},
       {"1022 characters and CR LF", "$" + line1022 + "\r\n", 1, {line1022}, 115200},
       {"1023 characters and CR LF", "$" + line1022 + "7\r\n", 1, {line1022}, 115200},
+      {"cut past 1023 characters: carriage returns among the first 1022 are kept",
+       "$" + line1020 + "\r\r\r\r\n", 1, {line1020 + "\r\r"}, 115200},
       {"one call reads one line", "$" + kGga + "\r\n$" + kGga2 + "\r\n", 1, {kGga}},
       {"the next call reads the next", "$" + kGga + "\r\n$" + kGga2 + "\r\n", 2, {kGga, kGga2}},
       // clang-format on

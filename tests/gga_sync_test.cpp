@@ -127,7 +127,29 @@ TEST_F(SyncClockFromGgaTest, TableOfSentencesClocksAndIntervals) {
       {"interval 0, one tick later", kSample, noon, 7001, 7000, 0, true, set1235},
       {"interval -1 not yet passed", kSample, noon, 4294908296u, 1000, -1, false, {}},
       {"interval -1 passed", kSample, noon, 4294908297u, 1000, -1, true, set1235},
-      {"fraction plays no part", Gga("123519.99"), noon, 5000, 0, 60, true, set1235},
+      // The fraction of the second counts, to the millisecond; anything else
+      // after hhmmss is refused.
+      {"hundredths", Gga("123519.99"), noon, 5000, 0, 60, true, Time(2024, 3, 5, 12, 35, 20, 990)},
+      {"5 Hz epoch .20", Gga("123519.20"), noon, 5000, 0, 60, true,
+       Time(2024, 3, 5, 12, 35, 20, 200)},
+      {"5 Hz epoch .40", Gga("123519.40"), noon, 5000, 0, 60, true,
+       Time(2024, 3, 5, 12, 35, 20, 400)},
+      {"tenths", Gga("123519.4"), noon, 5000, 0, 60, true, Time(2024, 3, 5, 12, 35, 20, 400)},
+      {"milliseconds", Gga("123519.809"), noon, 5000, 0, 60, true,
+       Time(2024, 3, 5, 12, 35, 20, 809)},
+      {"digits past the millisecond are dropped", Gga("123519.80999"), noon, 5000, 0, 60, true,
+       Time(2024, 3, 5, 12, 35, 20, 809)},
+      {".00 is the whole second", Gga("123519.00"), noon, 5000, 0, 60, true, set1235},
+      {"a point without digits is the whole second", Gga("123519."), noon, 5000, 0, 60, true,
+       set1235},
+      {"the fraction carries into the next minute", Gga("123559.50"), noon, 5000, 0, 60, true,
+       Time(2024, 3, 5, 12, 36, 0, 500)},
+      {"letter in the fraction", Gga("123519.2a"), noon, 5000, 0, 60, false, {}},
+      {"signed fraction", Gga("123519.-2"), noon, 5000, 0, 60, false, {}},
+      {"two points", Gga("123519..5"), noon, 5000, 0, 60, false, {}},
+      {"comma-less junk after the seconds", Gga("123519x"), noon, 5000, 0, 60, false, {}},
+      {"blank after the seconds", Gga("123519 "), noon, 5000, 0, 60, false, {}},
+      {"seven digits", Gga("1235190"), noon, 5000, 0, 60, false, {}},
       {"new year", Gga("235959"), Time(2024, 12, 31, 23, 59, 58, 500), 5000, 0, 60, true,
        Time(2025, 1, 1, 0, 0, 0, 0)},
       {"hour 24", Gga("240000"), noon, 5000, 0, 60, false, {}},
@@ -195,7 +217,7 @@ TEST_F(SyncClockFromGgaTest, MessageShowsTheSentenceTimeNotTheSetTime) {
   sim::set_utc(Time(2024, 3, 5, 23, 59, 58, 0));
   const std::string text = Gga("235959.50");
   SyncClockFromGga(text.c_str());
-  EXPECT_EQ(Show(sim::utc()), "2024-03-06 00:00:00.000");
+  EXPECT_EQ(Show(sim::utc()), "2024-03-06 00:00:00.500");
   EXPECT_EQ(sim::stdout_text(), "System time synchronized at 23:59:59z (" + text + ")\n");
 }
 

@@ -61,6 +61,8 @@ TEST_F(ServiceLaunch, StartsTockwiseWithTheSingleArgumentAt) {
     EXPECT_FALSE(launch.inheritHandles);
     EXPECT_EQ(launch.creationFlags, platform::kNormalPriorityClass);
     EXPECT_TRUE(launch.startupInfoFromCaller);
+    EXPECT_EQ(launch.currentDirectory, row.directory)
+        << "started in the install folder, so that a relative LogPath lands there";
     EXPECT_TRUE(onlyProcessHandleWhenRunning) << "kept to wait for the child's end";
     EXPECT_FALSE(sim::process_handle_open(launch.process)) << "closed when the service stopped";
     EXPECT_EQ(std::string(serviceState.flagPath), row.flagPath);

@@ -32,6 +32,7 @@ struct LifecycleRow {
   std::vector<std::string> reports;
   std::vector<std::uint64_t> lookupsMs;
   std::uint64_t mainEndsMs;
+  std::uint64_t stopWhileLookingAtMs = 0;  // a stop comes in during the lookup at this time
 };
 
 sim::ChildWindow ClosesAt(std::uint64_t ms) {
@@ -45,6 +46,35 @@ sim::ChildWindow OpensAt(std::uint64_t ms) {
   window.opensAtMs = ms;
   return window;
 }
+
+// A child that runs without ever showing its window.
+sim::ChildWindow Windowless(sim::ChildWindow window) {
+  window.opens = false;
+  return window;
+}
+
+// The looks for the window, one a second from firstMs to lastMs.
+std::vector<std::uint64_t> Looks(std::uint64_t firstMs, std::uint64_t lastMs) {
+  std::vector<std::uint64_t> times;
+  for (std::uint64_t ms = firstMs; ms <= lastMs; ms += 1000) times.push_back(ms);
+  return times;
+}
+
+// STOP_PENDING reports with checkpoints 1..last, one a second from atMs.
+std::vector<std::string> Pending(std::uint64_t atMs, std::uint32_t last) {
+  std::vector<std::string> reports;
+  for (std::uint32_t checkpoint = 1; checkpoint <= last; ++checkpoint) {
+    reports.push_back(StopPending(atMs + (checkpoint - 1) * 1000, checkpoint));
+  }
+  return reports;
+}
+
+std::vector<std::string> Join(std::vector<std::string> head, const std::vector<std::string>& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+const std::string kRunning = Report(0, kServiceRunning, 0);
 
 using ServiceLifecycle = ServiceTest;
 
@@ -76,22 +106,59 @@ TEST_F(ServiceLifecycle, ReportsAndLooksInTime) {
        false,
        {},
        {Report(0, kServiceRunning, 0), Report(8000, kServiceStopped, kGone)},
-       {5000, 6000, 7000, 8000},
+       {5000, 6000, 7000},  // the ended process is found first, without a lookup
        8000},
       {"the child ends at once: noticed at the first look, not before",
        ClosesAt(10),
        false,
        {},
        {Report(0, kServiceRunning, 0), Report(5000, kServiceStopped, kGone)},
-       {5000},
+       {},
        5000},
-      {"a child without its title at 5000 ms is taken for gone",
+      {"a child that sets its title after the first look runs on",
        OpensAt(5500),
        false,
+       {{9500, kStop}},
+       {kRunning, StopPending(9500), Report(10000, kServiceStopped, 0)},
+       Looks(5000, 9000),
+       10000},
+      {"a window found just before a minute without it keeps the child",
+       OpensAt(64500),
+       false,
+       {{66500, kStop}},
+       {kRunning, StopPending(66500), Report(67000, kServiceStopped, 0)},
+       Looks(5000, 66000),
+       67000},
+      {"no window for a minute: the child is asked to stop, then the service stops failed",
+       Windowless(Tockwise()),
+       false,
        {},
-       {Report(0, kServiceRunning, 0), Report(5000, kServiceStopped, kGone)},
-       {5000},
-       5000},
+       {kRunning, StopPending(65000), Report(66000, kServiceStopped, kGone)},
+       Looks(5000, 65000),
+       66000},
+      {"no window for a minute and no answer: the child is ended by force 10 s later",
+       Windowless(HungChild()),
+       false,
+       {},
+       Join(Join({kRunning}, Pending(65000, 10)), {Report(75000, kServiceStopped, kGone)}),
+       Looks(5000, 65000),
+       75000},
+      {"a stop while the window is looked up and found missing waits for the child",
+       Windowless(Tockwise()),
+       false,
+       {},
+       {kRunning, StopPending(7000), Report(8000, kServiceStopped, 0)},
+       Looks(5000, 7000),
+       8000,
+       7000},
+      {"a stop during the look that ends the minute without a window wins",
+       Windowless(Tockwise()),
+       false,
+       {},
+       {kRunning, StopPending(65000), Report(66000, kServiceStopped, 0)},
+       Looks(5000, 65000),
+       66000,
+       65000},
       {"interrogate and codes never announced report the record unchanged",
        Tockwise(),
        false,
@@ -101,13 +168,13 @@ TEST_F(ServiceLifecycle, ReportsAndLooksInTime) {
         Report(9000, kServiceStopped, 0)},
        {5000, 6000, 7000, 8000},
        9000},
-      {"another window titled Tockwise keeps the loop content",
+      {"another window titled Tockwise does not hide a child that ended",
        ClosesAt(5500),
        true,
        {{9500, kStop}},
-       {Report(0, kServiceRunning, 0), StopPending(9500), Report(9500, kServiceStopped, 0)},
-       {5000, 6000, 7000, 8000, 9000},
-       9500},
+       {kRunning, Report(6000, kServiceStopped, kGone)},
+       {5000},
+       6000},
   };
   for (const LifecycleRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -115,9 +182,19 @@ TEST_F(ServiceLifecycle, ReportsAndLooksInTime) {
     sim::set_child_window(row.childWindow);
     if (row.otherTockwiseWindow) sim::open_window("Tockwise");
     for (const Control& control : row.controls) sim::send_control_at_ms(control.atMs, control.code);
+    sim::set_window_lookup_observer([&](const sim::WindowLookup& lookup) {
+      if (lookup.atUs == row.stopWhileLookingAtMs * 1000) sim::send_control_now(kStop);
+    });
+    bool childRanWhenStopped = false;
+    sim::set_status_observer([&](const sim::StatusReport& report) {
+      if (report.status.dwCurrentState != kServiceStopped) return;
+      childRanWhenStopped =
+          sim::child_end(sim::process_launches().at(0).process).atUs > report.atUs;
+    });
 
     EXPECT_EQ(RunServiceProgram(), 0);
 
+    EXPECT_FALSE(childRanWhenStopped) << "STOPPED only once the child has ended";
     EXPECT_EQ(Reports(), row.reports);
     ExpectFixedFields();
     EXPECT_EQ(LookupTimesMs(), row.lookupsMs);

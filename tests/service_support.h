@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/service.h"
+#include "platform/service_control.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_registry.h"
-#include "platform/sim/sim_service.h"
+#include "platform/sim/sim_service_control.h"
 #include "service/service.h"
 
 namespace service_test {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "clocksync/diagnostics.h"
+#include "clocksync/setting_stats.h"
 #include "clocksync/state.h"
 
 namespace test {
@@ -38,6 +39,7 @@ std::string Show(const platform::SystemTime& t) {
 void ResetProgramState() {
   programState = ProgramState{};
   StartDiagnostics(true);
+  TurnStatisticsOff();
 }
 
 }  // namespace test

@@ -44,7 +44,7 @@ class ParseGga(unittest.TestCase):
                         if line[-2:].strip(b"0123456789"))
         rows = [
             ("GNGGA with a fix", gga(), ("GN", 45319, False, "1")),
-            ("GPGGA, fraction .50", gga("GP", "123519.50"), ("GP", 45319, True, "1")),
+            ("GPGGA, fraction .50", gga("GP", "123519.50"), ("GP", 45319.5, True, "1")),
             ("fraction .000 is none", gga("GL", "000000.000"), ("GL", 0, False, "1")),
             ("no fraction", gga("GA", "235959"), ("GA", 86399, False, "1")),
             ("differential fix", gga(fix="2"), ("GN", 45319, False, "2")),
@@ -123,7 +123,8 @@ class Report(unittest.TestCase):
     def test_sentences_several_a_second_are_named(self):
         samples = [(gga("GP", f"120000.{k}0"), unix_at(12, 0, 0, 100 * k + 50)) for k in range(10)]
         text, suggestion = gga_delay.report(self.tally(samples), "COM3", 60)
-        self.assertEqual(suggestion, ("GP", "1", 500))
+        # The delay after each sentence's own time, as Tockwise counts it.
+        self.assertEqual(suggestion, ("GP", "1", 50))
         self.assertIn("carry fractions of a second", text)
 
     def test_nothing_measured(self):

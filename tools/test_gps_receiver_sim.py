@@ -128,6 +128,32 @@ class OrderTest(unittest.TestCase):
                 sim.parse_args([*args, "-"])
 
 
+class ExpectationTest(unittest.TestCase):
+    """The clock value and correction the --expect file gives for a GGA."""
+
+    def test_value_and_correction_of_a_gga(self):
+        noon = 1733140800.0  # 2024-12-02 12:00:00 UTC
+        rows = [
+            ("whole second", "120000.00", noon + 0.7, 1000, "2024-12-02T12:00:01.000Z 300.0"),
+            ("5 Hz fraction", "120000.40", noon + 0.54, 500, "2024-12-02T12:00:00.900Z 360.0"),
+            ("milliseconds, extra digits dropped", "115959.8099", noon + 0.25, 0,
+             "2024-12-02T11:59:59.809Z -441.0"),
+            ("the day before, near midnight", "235959", noon - 12 * 3600 + 0.3, 1000,
+             "2024-12-02T00:00:00.000Z -300.0"),
+            ("the day after", "000000.50", noon + 12 * 3600 - 0.2, -250,
+             "2024-12-03T00:00:00.250Z 450.0"),
+        ]
+        for name, hms, written, offset, expected in rows:
+            with self.subTest(name):
+                line = sim.make_sentence(SAMPLE_BODY.replace("123519", hms))
+                self.assertEqual(sim.expectation_text(line, written, offset), expected + "\n")
+
+    def test_other_lines_and_cut_times_give_nothing(self):
+        for body in ("GPRMC,123519.00,A", "GPGGA,1235,4807.038", "GPGGA,,4807.038"):
+            with self.subTest(body):
+                self.assertIsNone(sim.expectation_text(sim.make_sentence(body), 0.0, 1000))
+
+
 class RestampTest(unittest.TestCase):
     STAMP_MS = 1700000000 * 1000 + 500   # 22:13:20.5 UTC
 
@@ -330,6 +356,7 @@ class LiveRunTest(unittest.TestCase):
     def setUpClass(cls):
         cls.tmp = tempfile.TemporaryDirectory()
         cls.log = os.path.join(cls.tmp.name, "lf.log")
+        cls.expect = os.path.join(cls.tmp.name, "expect.txt")
         cls.master, slave = os.openpty()
         cls.pty_name = os.ttyname(slave)
         cls.pty_slave = slave
@@ -347,6 +374,8 @@ class LiveRunTest(unittest.TestCase):
             "crowded": Run("--count", "3", "--extra", "--rate", "30", "--baud", "9600"),
             "ordered 10 Hz": Run("--order", "RMC,GGA,GSV", "--hz", "10", "--phase", "0.5",
                                  "--count", "4", "--baud", "115200"),
+            "expect 5 Hz": Run("--order", "GGA,RMC", "--hz", "5", "--count", "3", "--expect",
+                               cls.expect, "--offset-ms", "500"),
             "2 Hz replay": Run("--replay", str(CAPTURES / "bt451.nmea"), "--restamp",
                                "--baud", "9600", "--duration", "4"),
         }
@@ -427,6 +456,20 @@ class LiveRunTest(unittest.TestCase):
             self.assertLess(abs(arrival - (slot + 0.5) / 10), 0.03, f"{arrival:.3f}")
             self.assertEqual(line.split(b",")[1],
                              utc_hms(slot // 10) + b".%02d" % (slot % 10 * 10))
+
+    def test_expect_gives_each_ggas_value_and_correction_at_its_line_feed(self):
+        ggas = self.ggas("expect 5 Hz")
+        with open(self.expect) as expect:
+            entries = [row.split(" ") for row in expect.read().splitlines()]
+        self.assertEqual(len(entries), 3)
+        for (iso, correction), (arrival, line) in zip(entries, ggas):
+            hms = line.split(b",")[1].decode()
+            self.assertEqual(iso[11:13] + iso[14:16], hms[:4])
+            # the value is the sentence's time plus 500 ms; read at the line
+            # feed (phase 0.7 of a 200 ms slot: 140 ms in) the correction is
+            # about 360 ms
+            self.assertEqual(int(iso[20:23]), (int(hms[7:9]) * 10 + 500) % 1000)
+            self.assertLess(abs(float(correction) - 360), 50, f"{iso} {correction}")
 
     def test_noise_has_no_line_feed_and_live_follows(self):
         self.ggas("noise")

@@ -48,6 +48,8 @@ void set_time_refusal_error(std::uint32_t error);
 // Refuses settings farther than this from the simulated clock (0: no limit),
 // as Wine does (it accepts only changes within 0.5 s).
 void set_time_tolerance_ms(std::uint32_t ms);
+// A successful set_system_time takes this long on the time base (0: no time).
+void set_time_takes_us(std::uint64_t microseconds);
 int set_time_calls();
 int set_time_successes();
 
@@ -72,6 +74,8 @@ platform::Handle open_as_other_process(const std::string& path, std::uint32_t ac
 // Runs fn once, the next time a handle to the file is closed.
 void on_file_closed(const std::string& path, std::function<void()> fn);
 void set_current_directory(const std::string& path);
+// What get_program_path gives (by default "C:\\sim\\program.exe").
+void set_program_path(const std::string& path);
 int open_handle_count();
 
 }  // namespace sim

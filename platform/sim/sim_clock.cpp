@@ -21,6 +21,7 @@ struct ClockState {
   bool failNextSet = false;
   bool setAlwaysFails = false;
   std::uint32_t toleranceMs = 0;
+  std::uint64_t setTakesUs = 0;
   std::uint32_t refusal = platform::kErrorPrivilegeNotHeld;
   int setCalls = 0;
   int setSuccesses = 0;
@@ -129,6 +130,10 @@ void set_time_always_fails(bool fails) {
 void set_time_tolerance_ms(std::uint32_t ms) {
   clock().toleranceMs = ms;
 }
+
+void set_time_takes_us(std::uint64_t microseconds) {
+  clock().setTakesUs = microseconds;
+}
 void set_time_refusal_error(std::uint32_t error) {
   clock().refusal = error;
 }
@@ -198,6 +203,7 @@ bool set_system_time(const SystemTime& time) {
   }
   c.utcBase = units - c.nowUs * kUnitsPerUs;
   ++c.setSuccesses;
+  if (c.setTakesUs != 0) sim::advance_us(c.setTakesUs);
   return true;
 }
 

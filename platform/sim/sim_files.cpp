@@ -130,6 +130,11 @@ void reset_files() {
 
 const sim::ResetHook filesReset(reset_files);
 
+platform::Handle fail(long error) {
+  sim::internal::set_last_error(static_cast<std::uint32_t>(error));
+  return platform::kInvalidHandle;
+}
+
 }  // namespace
 
 namespace sim {
@@ -179,31 +184,57 @@ void set_current_directory(const std::string& path) {
 }  // namespace sim
 
 namespace sim::internal {
+
 void register_device(DeviceOpen open, DeviceRead read) {
   fs().deviceOpen = open;
   fs().deviceRead = read;
 }
+
+bool find_file(platform::Handle file, FileAccess& access) {
+  int object = 0;
+  if (!find_handle(file, HandleKind::kFile, object)) return false;
+  OpenFile& open = fs().open.at(object);
+  access = FileAccess{&fs().files[open.path].bytes, &open.position,
+                      (open.access & platform::kGenericWrite) != 0};
+  return true;
+}
+
+// No handle shares deletion, so a file open anywhere cannot be moved.
+long rename_file(const char* from, const char* to) {
+  const std::string source = normalize(from);
+  const std::string target = normalize(to);
+  auto it = fs().files.find(source);
+  if (it == fs().files.end()) return platform::kErrorFileNotFound;
+  if (open_elsewhere(source) || open_elsewhere(target)) return platform::kErrorSharingViolation;
+  auto old = fs().files.find(target);
+  if (old != fs().files.end() && old->second.readOnly) return platform::kErrorAccessDenied;
+  FileObject moved = it->second;
+  fs().files.erase(it);
+  fs().files[target] = moved;
+  return platform::kErrorSuccess;
+}
+
 }  // namespace sim::internal
 
 namespace platform {
-
 Handle create_file(const char* path, std::uint32_t access, std::uint32_t shareMode,
                    std::uint32_t disposition, std::uint32_t /*flagsAndAttributes*/) {
   if (is_device_name(path)) {
     return fs().deviceOpen ? fs().deviceOpen(path, access, shareMode, disposition) : kInvalidHandle;
   }
   const std::string key = normalize(path);
-  if (!directory_exists(parent_of(key)) || fs().directories.count(key)) return kInvalidHandle;
+  if (!directory_exists(parent_of(key))) return fail(kErrorPathNotFound);
+  if (fs().directories.count(key)) return fail(kErrorAccessDenied);
   auto existing = fs().files.find(key);
   const bool exists = existing != fs().files.end();
-  if (!exists && disposition == kOpenExisting) return kInvalidHandle;
+  if (!exists && disposition == kOpenExisting) return fail(kErrorFileNotFound);
   if (exists && existing->second.readOnly &&
       ((access & kGenericWrite) || disposition == kCreateAlways)) {
-    return kInvalidHandle;
+    return fail(kErrorAccessDenied);
   }
   for (const auto& entry : fs().open) {
     if (entry.second.path == key && !sharing_allows(entry.second, access, shareMode)) {
-      return kInvalidHandle;
+      return fail(kErrorSharingViolation);
     }
   }
   FileObject& file = fs().files[key];

@@ -54,6 +54,10 @@ void register_closer(HandleKind kind, bool (*close)(int object)) {
   closers()[kind] = close;
 }
 
+void close_all_handles() {
+  while (!table().open.empty()) platform::close_handle(table().open.begin()->first);
+}
+
 }  // namespace sim::internal
 
 namespace sim {

@@ -1,14 +1,16 @@
 // Plumbing shared by the areas of the simulated platform.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/types.h"
 
 namespace sim::internal {
 
-enum class HandleKind { kFile, kDevice, kConsole, kRegistry, kService, kOther };
+enum class HandleKind { kFile, kDevice, kConsole, kRegistry, kService, kJob, kOther };
 
 struct HandleCloser {
   HandleKind kind;
@@ -20,12 +22,26 @@ struct HandleCloser {
 platform::Handle new_handle(HandleKind kind, int object);
 bool find_handle(platform::Handle handle, HandleKind kind, int& object);
 void register_closer(HandleKind kind, bool (*close)(int object));
+// Closes every open handle, as Windows does for a process that has ended.
+void close_all_handles();
 
 // Devices (COM ports) opened through create_file.
 using DeviceOpen = platform::Handle (*)(const char* path, std::uint32_t access,
                                         std::uint32_t shareMode, std::uint32_t disposition);
 using DeviceRead = bool (*)(int object, void* data, std::uint32_t length, std::uint32_t& got);
 void register_device(DeviceOpen open, DeviceRead read);
+
+// A file open through create_file, for the areas that work on its bytes.
+struct FileAccess {
+  std::string* bytes;     // the file's contents
+  std::size_t* position;  // the handle's file pointer
+  bool writable;          // opened for writing
+};
+bool find_file(platform::Handle file, FileAccess& access);
+
+// Renames a file over any file of the new name, as MoveFileExA with
+// MOVEFILE_REPLACE_EXISTING does; the Win32 error, or 0.
+long rename_file(const char* from, const char* to);
 
 // Advances the time base towards targetUs as advance_us does, but stops right
 // after the event that makes done() true; returns done(). A wait with a

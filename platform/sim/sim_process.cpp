@@ -1,6 +1,7 @@
 // Simulated processes: records every launch, gives each child the console
 // window and the end a test asks for, and waits for and terminates children
-// on the simulated time base.
+// on the simulated time base; kill-on-close jobs end their children when
+// their handle closes.
 #include <cstring>
 #include <functional>
 #include <string>
@@ -10,7 +11,7 @@
 #include "platform/process.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_internal.h"
-#include "platform/sim/sim_service.h"
+#include "platform/sim/sim_service_control.h"
 
 namespace {
 
@@ -24,8 +25,15 @@ struct Child {
   sim::ChildEnd end;
 };
 
+// A kill-on-close job: the children assigned to it, by index.
+struct Job {
+  std::vector<std::size_t> children;
+};
+
 struct Processes {
   bool createFails = false;
+  bool jobsFail = false;
+  std::vector<Job> jobs;  // job n has the object number n + 1
   int startupRequests = 0;
   platform::StartupInfo lastStartupInfo{};
   std::vector<sim::ProcessLaunch> launches;
@@ -39,8 +47,11 @@ Processes& processes() {
   return state;
 }
 
+bool close_job(int object);
+
 void reset_processes() {
   processes() = Processes{};
+  sim::internal::register_closer(HandleKind::kJob, close_job);
 }
 
 const sim::ResetHook processesReset(reset_processes);
@@ -83,6 +94,15 @@ void end_child(std::size_t index, bool terminated, std::uint32_t exitCode) {
 void open_child_window(std::size_t index, const std::string& title) {
   Child& child = processes().children[index];
   if (!child.ended && child.window < 0) child.window = sim::open_window(title);
+}
+
+// The last (and only) handle of the job closed: its children end, as
+// terminated ones. The exit code Windows gives them is not modelled.
+bool close_job(int object) {
+  for (const std::size_t index : processes().jobs[static_cast<std::size_t>(object - 1)].children) {
+    end_child(index, true, 0);
+  }
+  return true;
 }
 
 // Opened without sharing, as Tockwise opens its flag file.
@@ -152,6 +172,14 @@ bool process_handle_open(platform::Handle handle) {
 void set_child_window(const ChildWindow& window) {
   processes().childWindow = window;
 }
+void set_job_creation_fails(bool fails) {
+  processes().jobsFail = fails;
+}
+int children_running() {
+  int running = 0;
+  for (const Child& child : processes().children) running += child.ended ? 0 : 1;
+  return running;
+}
 
 }  // namespace sim
 
@@ -164,8 +192,8 @@ void get_startup_info(StartupInfo& info) {
 }
 
 bool create_process(const char* applicationName, char* commandLine, bool inheritHandles,
-                    std::uint32_t creationFlags, const StartupInfo& startupInfo,
-                    ProcessInformation& information) {
+                    std::uint32_t creationFlags, const char* currentDirectory,
+                    const StartupInfo& startupInfo, ProcessInformation& information) {
   Processes& p = processes();
   sim::ProcessLaunch launch{};
   launch.atUs = sim::now_us();
@@ -175,6 +203,7 @@ bool create_process(const char* applicationName, char* commandLine, bool inherit
       applicationName != nullptr ? applicationName : program_path(launch.commandLine);
   launch.inheritHandles = inheritHandles;
   launch.creationFlags = creationFlags;
+  launch.currentDirectory = currentDirectory != nullptr ? currentDirectory : "";
   launch.startupInfoFromCaller =
       p.startupRequests > 0 &&
       std::memcmp(startupInfo.bytes, p.lastStartupInfo.bytes, sizeof startupInfo.bytes) == 0;
@@ -218,6 +247,26 @@ bool terminate_process(Handle process, std::uint32_t exitCode) {
     return false;
   }
   end_child(static_cast<std::size_t>(object - 1), true, exitCode);
+  return true;
+}
+
+Handle create_kill_on_close_job() {
+  Processes& p = processes();
+  if (p.jobsFail) return kNullHandle;
+  p.jobs.push_back(Job{});
+  return sim::internal::new_handle(HandleKind::kJob, static_cast<int>(p.jobs.size()));
+}
+
+bool assign_process_to_job(Handle job, Handle process) {
+  int jobObject = 0;
+  int childObject = 0;
+  if (!sim::internal::find_handle(job, HandleKind::kJob, jobObject) ||
+      child_of(process) == nullptr ||
+      !sim::internal::find_handle(process, HandleKind::kOther, childObject)) {
+    return false;
+  }
+  processes().jobs[static_cast<std::size_t>(jobObject - 1)].children.push_back(
+      static_cast<std::size_t>(childObject - 1));
   return true;
 }
 

@@ -1,69 +1,24 @@
-// Simulated COM ports: a UART with the driver's input queue, on the simulated
-// time base.
+// Simulated COM ports: the device a handle reads, its settings and faults,
+// over the line model of sim_serial_line.cpp, on the simulated time base.
 #include "platform/sim/sim_serial.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <map>
 
 #include "platform/files.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_internal.h"
+#include "platform/sim/sim_serial_line.h"
 
 namespace {
 
+using sim::internal::Feed;
 using sim::internal::HandleKind;
+using sim::internal::Port;
 
 constexpr std::uint64_t kReadWindowUs = 50000;  // the link's read time-outs: 50 ms
-constexpr int kFaultCount = 6;
-
-struct Feed {
-  std::string bytes;
-  std::uint64_t atUs;
-  std::uint64_t byteUs;
-  std::uint64_t firstIndex;
-  std::size_t next = 0;
-  std::uint64_t arrival(std::size_t k) const { return atUs + k * byteUs; }
-};
-
-struct QueuedByte {
-  char byte;
-  std::uint64_t index;
-  std::uint64_t arrivedUs;
-};
-
-struct Port {
-  bool present = true;
-  bool open = false;
-  bool faults[kFaultCount] = {};
-  bool failAfterArmed = false;
-  std::uint64_t failAfter = 0;
-  bool readsFail = false;
-  platform::CommState driverState{};
-  platform::CommState state{};
-  int setStateCalls = 0;
-  platform::CommTimeouts timeouts{};
-  int unboundedReads = 0;
-  std::deque<Feed> feeds;
-  std::uint64_t fed = 0;
-  std::uint64_t lost = 0;
-  QueuedByte queue[sim::kSerialQueueSize];
-  std::uint32_t head = 0;
-  std::uint32_t queued = 0;
-  std::uint64_t callCostUs = 0;
-  std::uint32_t senderBaud = 0;  // 0: every configured speed reads the bytes right
-  std::uint32_t chunkBytes = 0;  // 0: every byte reaches the queue as it arrives
-  std::uint64_t chunkLatencyUs = 0;
-  std::vector<QueuedByte> adapter;  // bytes the USB adapter holds
-  std::uint64_t adapterSinceUs = 0;
-  sim::SerialOpenArguments lastOpen{};
-  int opens = 0;
-  int reads = 0;
-  int queueLooks = 0;
-  std::vector<sim::LineEndDelivery> lineEnds;
-};
 
 struct Serial {
   std::map<int, Port> ports;
@@ -106,110 +61,6 @@ int port_number(const char* path) {
   const long number = std::strtol(p, &end, 10);
   if (*end != '\0' || number > 255 || (!longForm && number > 9)) return 0;
   return static_cast<int>(number);
-}
-
-// A byte reaches the driver's queue; it is lost when the queue is full.
-void enqueue(Port& port, const QueuedByte& byte) {
-  if (port.queued == sim::kSerialQueueSize) {
-    ++port.lost;
-    return;
-  }
-  port.queue[(port.head + port.queued) % sim::kSerialQueueSize] = byte;
-  ++port.queued;
-}
-
-// The adapter hands what it holds to the queue, all at once.
-void flush_adapter(Port& port, std::uint64_t atUs) {
-  for (QueuedByte byte : port.adapter) {
-    byte.arrivedUs = atUs;
-    enqueue(port, byte);
-  }
-  port.adapter.clear();
-}
-
-// A byte off the line: straight into the queue, or into the adapter, which
-// hands its chunk over once full or once its latency has run out.
-void take_off_line(Port& port, const QueuedByte& byte) {
-  if (port.chunkBytes == 0) {
-    enqueue(port, byte);
-    return;
-  }
-  if (!port.adapter.empty() && byte.arrivedUs > port.adapterSinceUs + port.chunkLatencyUs) {
-    flush_adapter(port, port.adapterSinceUs + port.chunkLatencyUs);
-  }
-  if (port.adapter.empty()) port.adapterSinceUs = byte.arrivedUs;
-  port.adapter.push_back(byte);
-  if (port.adapter.size() == port.chunkBytes) flush_adapter(port, byte.arrivedUs);
-}
-
-// Moves every byte that has arrived on the line by now on its way to the
-// queue, in order.
-void take_arrivals(Port& port) {
-  const std::uint64_t now = sim::now_us();
-  while (!port.feeds.empty()) {
-    Feed& feed = port.feeds.front();
-    while (feed.next < feed.bytes.size() && feed.arrival(feed.next) <= now) {
-      take_off_line(port,
-                    {feed.bytes[feed.next], feed.firstIndex + feed.next, feed.arrival(feed.next)});
-      ++feed.next;
-    }
-    if (feed.next < feed.bytes.size()) break;
-    port.feeds.pop_front();
-  }
-  if (!port.adapter.empty() && port.adapterSinceUs + port.chunkLatencyUs <= now) {
-    flush_adapter(port, port.adapterSinceUs + port.chunkLatencyUs);
-  }
-}
-
-// When the n-th byte still to come (from 1) arrives on the line.
-bool wire_arrival(const Port& port, std::size_t n, std::uint64_t& when) {
-  for (const Feed& feed : port.feeds) {
-    const std::size_t left = feed.bytes.size() - feed.next;
-    if (n <= left) {
-      when = feed.arrival(feed.next + n - 1);
-      return true;
-    }
-    n -= left;
-  }
-  return false;
-}
-
-// When bytes may next reach the queue.
-bool next_arrival(const Port& port, std::uint64_t& when) {
-  std::uint64_t wire = 0;
-  const bool more = wire_arrival(port, 1, wire);
-  if (port.chunkBytes == 0 || (port.adapter.empty() && !more)) {
-    when = wire;
-    return more;
-  }
-  when = (port.adapter.empty() ? wire : port.adapterSinceUs) + port.chunkLatencyUs;
-  std::uint64_t full = 0;
-  if (wire_arrival(port, port.chunkBytes - port.adapter.size(), full) && full < when) when = full;
-  return true;
-}
-
-// A UART set to another speed than the sender's samples the wrong bits: one
-// byte out for each byte in, none of them the one sent, now and then a "$"
-// or a line feed among them.
-char garbled(char byte, std::uint64_t index, std::uint32_t baud) {
-  std::uint64_t x = (index + 1) * 0x9E3779B97F4A7C15ull;
-  x ^= static_cast<unsigned char>(byte) * 0x100000001B3ull + baud;
-  x ^= x >> 29;
-  x *= 0xBF58476D1CE4E5B9ull;
-  x ^= x >> 32;
-  return static_cast<char>(x & 0xFF);
-}
-
-char take_byte(Port& port) {
-  QueuedByte b = port.queue[port.head];
-  if (port.senderBaud != 0 && port.state.BaudRate != port.senderBaud) {
-    b.byte = garbled(b.byte, b.index, port.state.BaudRate);
-  }
-  if (b.byte == '\n') port.lineEnds.push_back({b.index, b.arrivedUs, sim::now_us()});
-  port.head = (port.head + 1) % sim::kSerialQueueSize;
-  --port.queued;
-  if (port.failAfterArmed && port.failAfter > 0 && --port.failAfter == 0) port.readsFail = true;
-  return b.byte;
 }
 
 void pay_call(const Port& port) {
@@ -258,7 +109,7 @@ bool read_device(int number, void* data, std::uint32_t length, std::uint32_t& go
   // A device pulled out fails its reads with error 22; a line error while
   // fAbortOnError is set aborts them (995) until ClearCommError.
   if (!port->present || port->readsFail) return failed(platform::kErrorBadCommand, false);
-  if (port->faults[static_cast<int>(sim::SerialFault::kRead)]) {
+  if (port->faults[static_cast<int>(sim::SerialFault::kRead)] || port->lineError) {
     return failed(platform::kErrorOperationAborted, false);
   }
   if (port->timeouts.ReadIntervalTimeout == 0 && port->timeouts.ReadTotalTimeoutConstant == 0)
@@ -266,12 +117,21 @@ bool read_device(int number, void* data, std::uint32_t length, std::uint32_t& go
   const std::uint64_t deadline = sim::now_us() + kReadWindowUs;
   char* out = static_cast<char*>(data);
   while (true) {
-    take_arrivals(*port);
-    while (got < length && port->queued > 0 && !port->readsFail) out[got++] = take_byte(*port);
+    sim::internal::take_arrivals(*port);
+    while (got < length && port->queued > 0 && !port->readsFail) {
+      out[got++] = sim::internal::take_byte(*port);
+    }
+    // At a wrong speed every byte is a framing error: with fAbortOnError the
+    // read fails and what it had read is gone.
+    if (got > 0 && port->state.fAbortOnError && sim::internal::wrong_speed(*port)) {
+      port->lineError = true;
+      got = 0;
+      return failed(platform::kErrorOperationAborted, false);
+    }
     if (got == length || port->readsFail) return true;
     std::uint64_t when = 0;
     const std::uint64_t now = sim::now_us();
-    if (!next_arrival(*port, when) || when > deadline) {
+    if (!sim::internal::next_arrival(*port, when) || when > deadline) {
       if (deadline > now) sim::advance_us(deadline - now);
       return true;
     }
@@ -284,6 +144,7 @@ bool close_device(int number) {
   if (port == nullptr) return false;
   port->open = false;
   port->readsFail = false;
+  port->lineError = false;
   port->failAfterArmed = false;
   return true;
 }
@@ -359,7 +220,7 @@ void set_serial_chunks(int number, std::uint32_t chunkBytes, std::uint64_t laten
 
 SerialPortView serial_port(int number) {
   Port& p = port_at(number);
-  take_arrivals(p);
+  sim::internal::take_arrivals(p);
   return SerialPortView{p.open,          p.opens,    p.lastOpen,       p.state,
                         p.setStateCalls, p.timeouts, p.unboundedReads, p.reads,
                         p.queueLooks,    p.fed,      p.lost,           p.queued};
@@ -417,7 +278,8 @@ bool comm_input_waiting(Handle port, std::uint32_t& count) {
   if (p->faults[static_cast<int>(sim::SerialFault::kInputWaiting)]) {
     return failed(platform::kErrorGenFailure, false);
   }
-  take_arrivals(*p);
+  p->lineError = false;  // ClearCommError clears the line error
+  sim::internal::take_arrivals(*p);
   count = p->queued;
   return true;
 }

@@ -48,7 +48,10 @@ inline std::uint64_t byte_time_us(std::uint32_t baud) {
 }
 
 // The speed the device sends at: while the port is set to another speed every
-// byte read is garbled. 0 (the default): any speed reads right.
+// byte read is garbled. 0 (the default): any speed reads right. When the DCB
+// in force has fAbortOnError, a read that meets garbled bytes fails with
+// error 995, what it had read lost, and so does every read after it until
+// comm_input_waiting (ClearCommError) clears the line error.
 void set_sender_baud(int number, std::uint32_t baud);
 
 // What a device name names, for the other areas of the simulation.

@@ -1,11 +1,12 @@
 // Simulated top-level windows and FindWindowA.
 #include <cctype>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/sim/sim.h"
-#include "platform/sim/sim_service.h"
+#include "platform/sim/sim_service_control.h"
 #include "platform/window.h"
 
 namespace {
@@ -19,6 +20,7 @@ struct Windows {
   std::map<int, Window> open;
   int next = 1;
   std::vector<sim::WindowLookup> lookups;
+  std::function<void(const sim::WindowLookup&)> observer;
 };
 
 Windows& windows() {
@@ -62,6 +64,10 @@ const std::vector<WindowLookup>& window_lookups() {
   return windows().lookups;
 }
 
+void set_window_lookup_observer(std::function<void(const WindowLookup&)> observer) {
+  windows().observer = std::move(observer);
+}
+
 }  // namespace sim
 
 namespace platform {
@@ -77,6 +83,7 @@ Handle find_window(const char* className, const char* windowName) {
   windows().lookups.push_back(
       sim::WindowLookup{sim::now_us(), className == nullptr, className ? className : "",
                         windowName ? windowName : "", found != kNullHandle});
+  if (windows().observer) windows().observer(windows().lookups.back());
   return found;
 }
 

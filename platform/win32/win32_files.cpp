@@ -52,4 +52,9 @@ std::uint32_t get_profile_string(const char* section, const char* key, const cha
   return GetPrivateProfileStringA(section, key, defaultText, buffer, size, path);
 }
 
+std::uint32_t get_profile_section(const char* section, char* buffer, std::uint32_t size,
+                                  const char* path) {
+  return GetPrivateProfileSectionA(section, buffer, size, path);
+}
+
 }  // namespace platform

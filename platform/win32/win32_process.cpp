@@ -1,5 +1,5 @@
 // Processes on Win32: the caller's startup information, starting a program,
-// waiting for its end and ending it.
+// waiting for its end and ending it; kill-on-close jobs.
 #include <windows.h>
 
 #include <cstring>
@@ -23,14 +23,14 @@ void get_startup_info(StartupInfo& info) {
 }
 
 bool create_process(const char* applicationName, char* commandLine, bool inheritHandles,
-                    std::uint32_t creationFlags, const StartupInfo& startupInfo,
-                    ProcessInformation& information) {
+                    std::uint32_t creationFlags, const char* currentDirectory,
+                    const StartupInfo& startupInfo, ProcessInformation& information) {
   STARTUPINFOA startup;
   std::memcpy(&startup, startupInfo.bytes, sizeof startup);
   PROCESS_INFORMATION created{};
   const BOOL ok =
       CreateProcessA(applicationName, commandLine, nullptr, nullptr, inheritHandles ? TRUE : FALSE,
-                     creationFlags, nullptr, nullptr, &startup, &created);
+                     creationFlags, nullptr, currentDirectory, &startup, &created);
   information.hProcess = reinterpret_cast<Handle>(created.hProcess);
   information.hThread = reinterpret_cast<Handle>(created.hThread);
   information.dwProcessId = created.dwProcessId;
@@ -44,6 +44,23 @@ std::uint32_t wait_for_process(Handle process, std::uint32_t timeoutMs) {
 
 bool terminate_process(Handle process, std::uint32_t exitCode) {
   return TerminateProcess(reinterpret_cast<HANDLE>(process), exitCode) != 0;
+}
+
+Handle create_kill_on_close_job() {
+  const HANDLE job = CreateJobObjectA(nullptr, nullptr);
+  if (job == nullptr) return kNullHandle;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    CloseHandle(job);
+    return kNullHandle;
+  }
+  return reinterpret_cast<Handle>(job);
+}
+
+bool assign_process_to_job(Handle job, Handle process) {
+  return AssignProcessToJobObject(reinterpret_cast<HANDLE>(job),
+                                  reinterpret_cast<HANDLE>(process)) != 0;
 }
 
 }  // namespace platform

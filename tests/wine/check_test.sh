@@ -3,9 +3,10 @@
 # receiver sending $GNGGA once a second with its line feed 0.35 s into the
 # second, COM3 noise. It must find the receiver on COM2 with talker GN and a
 # delay within a few ms of 350 (and, by the tick counter, the 72 ms the GGA
-# takes to send), suggest the matching Tockwise.ini lines and
-# exit with 0; with the receiver gone it must exit with 1. (On a pty every
-# speed reads right: the speed search is tested natively.)
+# takes to send), suggest the matching Tockwise.ini lines and exit with 0;
+# with --write it must put them into a Tockwise.ini in place; with the
+# receiver gone it must exit with 1. (On a pty every speed reads right: the
+# speed search is tested natively.)
 source "$(dirname "$0")/lib.sh"
 build=$1
 sim=$SANDBOX_REPO/tools/gps_receiver_sim
@@ -62,6 +63,48 @@ lines=$(sed -n '/the receiver on COM2:$/,/^[^ ]/p' found.log | grep '^  ')
 expected=$(printf '  GPSComPort=2\n  GPSBaudRate=9600\n  GPSTalkers=GN\n  GPSTimeOffsetMs=%s' "$median")
 check "the Tockwise.ini lines" test "$lines" == "$expected"
 check "the offset caveat" has "The offset is only as good as the PC clock"
+
+# --write against a Tockwise.ini with comments, a key given twice and another
+# section: the keys that must change are replaced in place through the real
+# profile writer, the old file is kept beside it, and a file that cannot be
+# changed is refused with a clear word and left alone.
+printf '; my settings\r\n[Tockwise]\r\n; the receiver\r\nGPSComPort=1\r\nGPSBaudRate=4800\r\nGPSTSyncInterval=15\r\nGPSTalkers=GP\r\nGPSTalkers=GL\r\n[Notes]\r\nGPSComPort=7\r\n' >Tockwise.ini
+cp Tockwise.ini original.ini
+ini_win=$(winepath -w "$work/Tockwise.ini")
+WINE_RUN_TIMEOUT=60 wine_run "$check_exe" --port 2 --seconds 3 --ini "$ini_win" --write \
+  >write.txt 2>write.err
+write_rc=$?
+tr -d '\r' <write.txt >write.log
+cat write.log
+tr -d '\r' <Tockwise.ini >written.ini
+cat written.ini
+check "--write: exit code 0 (was $write_rc)" test "$write_rc" -eq 0
+check "--write: said where it wrote" grep -qF "Written into $ini_win; the old file is kept as" write.log
+check "--write: the restart reminder" grep -qF "restart it, or its service" write.log
+check "--write: the old file kept" cmp -s original.ini Tockwise.ini.bak
+offset=$(sed -n 's/^  GPSTimeOffsetMs=\(-\?[0-9]*\)$/\1/p' write.log)
+printf '; my settings\n[Tockwise]\n; the receiver\nGPSComPort=2\nGPSBaudRate=9600\nGPSTSyncInterval=15\nGPSTalkers=GN\nGPSTalkers=GL\nGPSTimeOffsetMs=%s\n[Notes]\nGPSComPort=7\n' \
+  "$offset" >expected.ini
+check "--write: the keys replaced in place, the rest kept ($(diff expected.ini written.ini | tr '\n' ' '))" \
+  cmp -s expected.ini written.ini
+
+cp original.ini Tockwise.ini
+rm -f Tockwise.ini.bak
+# Run as root, Wine opens a file without write permission all the same: the
+# refusal is shown here with the file held by another program (error 32);
+# a file the account may not write (error 5) is a native row.
+cp "$build/tests/win_hold_file.exe" .
+(wine_run win_hold_file.exe Tockwise.ini 40 >hold.txt 2>&1) &
+check "held: another program holds Tockwise.ini" wait_for 'grep -q held hold.txt' 15
+WINE_RUN_TIMEOUT=60 wine_run "$check_exe" --port 2 --seconds 3 --ini "$ini_win" --write \
+  >refused.txt 2>refused.err
+refused_rc=$?
+tr -d '\r' <refused.txt >refused.log
+cat refused.log
+check "held: exit code 3 (was $refused_rc)" test "$refused_rc" -eq 3
+check "held: a clear refusal" grep -qF "TockwiseCheck cannot change $ini_win (error 32)" refused.log
+check "held: the file left alone" cmp -s original.ini Tockwise.ini
+check "held: no copy made" test ! -e Tockwise.ini.bak
 
 kill "$sim_pid" 2>/dev/null
 wait "$sim_pid" 2>/dev/null

@@ -6,12 +6,21 @@
 # install.cmd reports a Tockwise that ends at once, keeps an edited
 # Tockwise.ini, and uninstall.cmd ends a Tockwise.exe its service no longer
 # controls and leaves no empty Marlwick key behind.
-# Not shown under Wine (Debian's wine64 has no 32-bit cmd, its cmd leaves
-# cmdcmdline empty and has no timeout.exe, its sc prints no messages and ends
-# every failure with exit code 1): the 32-bit prompt (the scripts' reg
-# commands are checked for /reg:64 instead), the pause at the end of a
-# double-clicked run, and sc's messages for access denied (5) and a service
-# marked for deletion (1072).
+# The scripts' guards run as rows in scratch folders: the pause only after a
+# person's double-click, administrator rights, a folder on a network path or a
+# drive that is no local disk, a failed cd, a package install; uninstall.cmd
+# leaves another folder's service alone.
+# Wine's cmd leaves cmdcmdline empty and has no timeout.exe or fltmc.exe: the
+# rows set cmdcmdline, SESSIONNAME and the tools' answers themselves
+# (win_fake_tool.exe copied as timeout.exe and fltmc.exe). A UNC folder and a
+# failed cd run in a copy of install.cmd whose folder line names them.
+# Not shown under Wine (Debian's wine64 has no 32-bit cmd, Wine sets USERNAME
+# itself, its sc prints no messages and ends every failure with exit code 1):
+# the 32-bit prompt (the scripts' reg commands are checked for /reg:64
+# instead), the LocalSystem account (USERNAME ending in $) and sc's messages
+# for access denied (5) and a service marked for deletion (1072); the text is
+# checked instead (every sc command that changes the service keeps its output
+# and exit code).
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/install_lib.sh"
 build=$1
@@ -39,15 +48,39 @@ run_script() {
   return "$rc"
 }
 said() { grep -qF -- "$2" "$SANDBOX_RUN/$1.out"; } # SCRIPT TEXT
+readonly EVENT_KEY='HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\Tockwise'
+readonly PACKAGE_KEY='HKLM\SOFTWARE\Classes\Installer\UpgradeCodes\A7F6C0E525B3E8C4D9B1A7F4E2C6B813'
+# reg_type KEY NAME: the value's type as reg query prints it (REG_SZ...).
+reg_type() {
+  wine reg query "$1" /v "$2" /reg:64 </dev/null 2>/dev/null | tr -d '\r' |
+    awk -v name="$2" '$1 == name { print $2 }'
+}
 
 # --- the scripts and the sample, as text -----------------------------------
 reg_lines_without_reg64() {
   grep -hiE '^[[:space:]]*(if .*)?reg (add|query|delete)' "$packaging/install.cmd" \
     "$packaging/uninstall.cmd" | grep -v '/reg:64'
 }
+# sc commands that change the service whose output or exit code is not kept
+# for the message (the line must send its output to !OUT! and the next one
+# take the exit code).
+sc_lines_unreported() {
+  awk '{ sub(/\r$/, "") }
+       /^[[:space:]]*sc (stop|description|failure|failureflag|config|create|start) / {
+         if ($0 !~ />"!OUT!" 2>&1$/) print FILENAME ": " $0; pending = $0; next }
+       pending != "" { if ($0 !~ /SC_RC=!errorlevel!/) print FILENAME ": " pending; pending = "" }' \
+    "$packaging/install.cmd" "$packaging/uninstall.cmd"
+}
 texts() {
   check "every reg command of the scripts names the 64-bit registry (/reg:64)" \
     test -z "$(reg_lines_without_reg64)"
+  check "every sc stop, description, failure, failureflag, config, create, start keeps its message and exit code" \
+    test -z "$(sc_lines_unreported)"
+  local script
+  for script in install.cmd uninstall.cmd; do
+    check "$script never waits for a key under LocalSystem (USERNAME is the computer's name and \$)" \
+      grep -qxF 'if /i "!USERNAME!"=="!COMPUTERNAME!$" exit /b 0' <(tr -d '\r' <"$packaging/$script")
+  done
   # Every key the program reads, with the default it uses in the code.
   local pairs key default
   pairs=$(grep -ohP '"(GPS\w+|LogPath)",\s*"[^"]*"' "$SANDBOX_REPO"/clocksync/*.cpp |
@@ -104,12 +137,145 @@ sample_is_defaults() {
     test -z "$(grep 'Tockwise.ini' <<<"$out")"
 }
 
+# --- the guards, row by row, in scratch folders --------------------------------
+fakes_win='C:\fakes'
+readonly VOLATILE_KEY='HKCU\Volatile Environment'
+rows_win='C:\Program Files\Rows'
+# run_row SCRIPT DIR_WIN HOW SESSION TIMEOUT_RC FLTMC_RC [ARGS...]: runs SCRIPT
+# from DIR_WIN as HOW says: click (cmdcmdline as a double-click sets it),
+# prompt (cmd's own line) or system (a double-click's line, no SESSIONNAME: a
+# deployment tool in session 0). SESSION: SESSIONNAME or -. The fake timeout
+# and fltmc end with TIMEOUT_RC and FLTMC_RC. Output in $SANDBOX_RUN/row.out.
+run_row() {
+  local script=$1 dir_win=$2 how=$3 session=$4 timeout_rc=$5 fltmc_rc=$6 line
+  shift 6
+  line='C:\windows\system32\cmd.exe'
+  [[ $how == prompt ]] || line+=" /c \"\"$dir_win\\$script\" \""
+  local env=(WINEPATH="$fakes_win" FAKE_TOOL_EXIT_TIMEOUT="$timeout_rc"
+    FAKE_TOOL_EXIT_FLTMC="$fltmc_rc" cmdcmdline="$line")
+  # Like Windows, Wine takes SESSIONNAME from the logon's volatile environment.
+  if [[ $session == - ]]; then
+    wine reg delete "$VOLATILE_KEY" /v SESSIONNAME /f </dev/null >/dev/null 2>&1
+  else
+    wine reg add "$VOLATILE_KEY" /v SESSIONNAME /t REG_SZ /d "$session" /f </dev/null >/dev/null 2>&1
+  fi
+  (cd "$(unix_path_of "$dir_win")" && unset SESSIONNAME && export "${env[@]}" &&
+    wine_run cmd /c "$script" "$@") >"$SANDBOX_RUN/row.raw" 2>&1
+  local rc=$?
+  wine reg add "$VOLATILE_KEY" /v SESSIONNAME /t REG_SZ /d Console /f </dev/null >/dev/null 2>&1
+  tr -d '\r' <"$SANDBOX_RUN/row.raw" >"$SANDBOX_RUN/row.out"
+  return "$rc"
+}
+
+# Each row: name | script | how | session | timeout | fltmc | args | exit code |
+# text | pauses | warns (the folder is in Program Files: no).
+readonly MISSING='must be in the same folder as install.cmd'
+readonly NOT_ADMIN='needs administrator rights'
+readonly -a GUARD_ROWS=(
+  "a person's double-click waits for a key|install.cmd|click|Console|0|0||2|$MISSING|yes|no"
+  "a double-click in a remote desktop waits too|install.cmd|click|RDP-Tcp#3|0|0||2|$MISSING|yes|no"
+  "/quiet never waits|install.cmd|click|Console|0|0|/quiet|2|$MISSING|no|no"
+  "started from a prompt: no wait|install.cmd|prompt|Console|0|0||2|$MISSING|no|no"
+  "a deployment tool (session 0, its name in cmdcmdline, timeout works): no wait|install.cmd|system|-|0|0||2|$MISSING|no|no"
+  "input that is not a console: no wait|install.cmd|click|Console|1|0||2|$MISSING|no|no"
+  "no administrator rights: exit code 5 before anything else|install.cmd|click|Console|0|1||5|$NOT_ADMIN|yes|no"
+  "uninstall.cmd: no administrator rights, exit code 5|uninstall.cmd|prompt|Console|0|1||5|$NOT_ADMIN|no|no"
+  "uninstall.cmd: a person's double-click waits|uninstall.cmd|click|Console|0|1||5|$NOT_ADMIN|yes|no"
+  "uninstall.cmd: a deployment tool, no wait|uninstall.cmd|system|-|0|1||5|$NOT_ADMIN|no|no"
+)
+guard_rows() {
+  local rows
+  rows=$(unix_path_of "$rows_win")
+  mkdir -p "$(unix_path_of "$fakes_win")" "$rows" || return 1
+  cp "$build/tests/win_fake_tool.exe" "$(unix_path_of "$fakes_win")/timeout.exe"
+  cp "$build/tests/win_fake_tool.exe" "$(unix_path_of "$fakes_win")/fltmc.exe"
+  cp "$build/packaging/install.cmd" "$build/packaging/uninstall.cmd" "$rows/"
+  local row name script how session to fl args rc text pauses warns got
+  for row in "${GUARD_ROWS[@]}"; do
+    IFS='|' read -r name script how session to fl args rc text pauses warns <<<"$row"
+    got=0
+    # shellcheck disable=SC2086 # args: none or one word
+    run_row "$script" "$rows_win" "$how" "$session" "$to" "$fl" $args || got=$?
+    check "$name: exit code $rc (got $got)" test "$got" -eq "$rc"
+    check "$name: says \"$text\"" grep -qF -- "$text" "$SANDBOX_RUN/row.out"
+    if [[ $pauses == yes ]]; then
+      check "$name: waits for a key" grep -qF 'Press any key' "$SANDBOX_RUN/row.out"
+    else
+      check_fails "$name: does not wait for a key" grep -qF 'Press any key' "$SANDBOX_RUN/row.out"
+    fi
+    if [[ $warns == yes ]]; then
+      check "$name: warns about the folder" grep -qF 'Warning:' "$SANDBOX_RUN/row.out"
+    else
+      check_fails "$name: no warning about the folder" grep -qF 'Warning:' "$SANDBOX_RUN/row.out"
+    fi
+  done
+  check "the /quiet run's messages are added to install.log in its folder" \
+    grep -qF "=== install.cmd /quiet" "$rows/install.log"
+  check "install.log holds what the /quiet run said" grep -qF "$MISSING" "$rows/install.log"
+  check_fails "runs without /quiet write no log" test -e "$rows/uninstall.log"
+}
+
+# A folder the service's LocalSystem account could not read is refused with
+# exit code 3 before anything is registered; a failed cd too.
+folder_rows() {
+  # A drive made by Wine's dosdevices link is not among the mount manager's
+  # local volumes, like a mapped network drive.
+  local mapped=$SANDBOX_RUN/share
+  mkdir -p "$mapped/Tockwise" && ln -sfn "$mapped" "$WINEPREFIX/dosdevices/n:" &&
+    unzip -q "$(ls "$build"/Tockwise-*-win64.zip)" -d "$mapped/Tockwise" || {
+    fail "a mapped drive N: with the zip unpacked"
+    return 1
+  }
+  local got=0
+  (cd "$mapped/Tockwise" && wine_run cmd /c install.cmd /quiet) >"$SANDBOX_RUN/row.raw" 2>&1 ||
+    got=$?
+  tr -d '\r' <"$SANDBOX_RUN/row.raw" >"$SANDBOX_RUN/row.out"
+  check "install.cmd on a mapped drive: exit code 3 (got $got)" test "$got" -eq 3
+  check "it says the drive is no local disk" \
+    grep -qF 'is on drive N:, which is not a local disk of this PC' "$SANDBOX_RUN/row.out"
+  check_fails "no service is created" service_exists
+  check_fails "no InstallPath is written" key_exists "$KEY"
+  check_fails "no event source is registered" key_exists "$EVENT_KEY"
+  # Wine cannot start a script from \\server\share: a copy names such a folder.
+  local row name folder text
+  for row in 'a network path|\\server\share\Tockwise\|on a network path' \
+    'a folder cd /d cannot enter|C:\No such folder\|Could not change to the install folder'; do
+    IFS='|' read -r name folder text <<<"$row"
+    FOLDER_LINE="set \"FOLDER=$folder\"" awk '{ sub(/\r$/, "") }
+      $0 == "set \"FOLDER=%~dp0\"" { print ENVIRON["FOLDER_LINE"]; next } { print }' \
+      "$build/packaging/install.cmd" >"$dir/folder-row.cmd"
+    check "$name: the copy names the folder" grep -qF "set \"FOLDER=$folder\"" "$dir/folder-row.cmd"
+    got=0
+    run_script folder-row.cmd /quiet || got=$?
+    check "$name: exit code 3 (got $got)" test "$got" -eq 3
+    check "$name: says \"$text\"" said folder-row.cmd "$text"
+    check_fails "$name: no service is created" service_exists
+  done
+  rm -f "$dir/folder-row.cmd" "$dir/install.log"
+}
+
 # --- install.cmd in the & folder ---------------------------------------------
 install() {
-  local start_ms took
+  local start_ms took rc=0
   start_ms=$(now_ms)
-  check "install.cmd succeeds in $win_dir" run_script install.cmd /quiet
+  run_script install.cmd /quiet || rc=$?
   took=$(($(now_ms) - start_ms))
+  # Wine's sc knows no failureflag: the service runs, the failure is shown.
+  check "install.cmd in $win_dir: exit code 8, running without one setting (got $rc)" \
+    test "$rc" -eq 8
+  check "it shows the failed sc failureflag with sc's exit code" \
+    said install.cmd "Could not set its restart after Tockwise ends with an error (sc failureflag)."
+  check "  ... and sc's exit code" said install.cmd "sc ended with exit code 1."
+  check "it warns that the folder is not in Program Files" \
+    said install.cmd 'Warning: this folder is not in "C:\Program Files".'
+  check "the /quiet run is added to install.log in the folder" \
+    grep -qF "is running (sc query: RUNNING)" "$dir/install.log"
+  check "the event source's message file is the folder's SvcTockwise.exe" \
+    test "$(reg_value "$EVENT_KEY" EventMessageFile)" = "$service_exe"
+  check "  ... as REG_EXPAND_SZ" test "$(reg_type "$EVENT_KEY" EventMessageFile)" = REG_EXPAND_SZ
+  check "the event source supports error, warning and information (TypesSupported 7)" \
+    test "$(reg_value "$EVENT_KEY" TypesSupported)" = 0x7
+  check "  ... as REG_DWORD" test "$(reg_type "$EVENT_KEY" TypesSupported)" = REG_DWORD
   echo "  install.cmd took $took ms"
   check "install.cmd waited for the service's first look for Tockwise (about 7 s)" \
     test "$took" -ge 7000
@@ -145,13 +311,49 @@ ends_at_once() {
 reinstall_keeps_settings() {
   sed -i 's/^GPSTSyncInterval=60/GPSTSyncInterval=0/' "$dir/Tockwise.ini"
   cp "$dir/Tockwise.ini" "$SANDBOX_RUN/Tockwise.ini.edited"
-  check "install.cmd again succeeds" run_script install.cmd /quiet
+  local rc=0
+  run_script install.cmd /quiet || rc=$?
+  check "install.cmd again: exit code 8 as before (got $rc)" test "$rc" -eq 8
   check "it says Tockwise.ini is kept" said install.cmd "Tockwise.ini kept as it is."
   check "the edited Tockwise.ini is unchanged" cmp -s "$dir/Tockwise.ini" "$SANDBOX_RUN/Tockwise.ini.edited"
   check "sc query shows RUNNING" service_is "$RUNNING"
   check "exactly one child runs" test "$(child_count)" -eq 1
   check "the child uses the edited settings (a setting every second)" \
     wait_for "[ \"\$(syncs_in '$log')\" -ge 2 ]" 15
+}
+
+# --- what the scripts leave alone ---------------------------------------------
+# uninstall.cmd of another folder, and both scripts while the package is
+# installed (its UpgradeCode key as Windows Installer files it, planted here:
+# msi_test.sh installs the real package).
+leaves_others_alone() {
+  local other_win='C:\Other\Tockwise' other rc=0
+  other=$(unix_path_of "$other_win")
+  mkdir -p "$other" && cp "$dir/uninstall.cmd" "$other/"
+  (cd "$other" && wine_run cmd /c uninstall.cmd /quiet) >"$SANDBOX_RUN/other.raw" 2>&1 || rc=$?
+  tr -d '\r' <"$SANDBOX_RUN/other.raw" >"$SANDBOX_RUN/other.out"
+  check "uninstall.cmd of another folder: exit code 9 (got $rc)" test "$rc" -eq 9
+  check "it names the service's program and removes nothing" \
+    grep -qF "runs \"$service_exe\"," "$SANDBOX_RUN/other.out"
+  check "the service still runs" service_is "$RUNNING"
+  check "InstallPath still names the install folder" \
+    test "$(reg_value "$KEY" InstallPath)" = "$win_dir\\"
+  check "the event source stays" key_exists "$EVENT_KEY"
+  check "one child still runs" test "$(child_count)" -eq 1
+
+  wine reg add "$PACKAGE_KEY" /v 3900ED379DFAC0D53BF9F5F2869F54C4 /t REG_SZ /d '' /f /reg:64 \
+    </dev/null >/dev/null 2>&1
+  local script
+  for script in install.cmd uninstall.cmd; do
+    rc=0
+    run_script "$script" /quiet || rc=$?
+    check "$script with the package installed: exit code 7 (got $rc)" test "$rc" -eq 7
+    check "$script says the package is installed" said "$script" "by its Windows Installer package"
+    check "the service still runs" service_is "$RUNNING"
+  done
+  check "the service's program is still this folder's" \
+    test "$(reg_value "$SERVICE_KEY" ImagePath)" = "\"$service_exe\""
+  wine reg delete "$PACKAGE_KEY" /f /reg:64 </dev/null >/dev/null 2>&1
 }
 
 # --- the service gone, its child left: uninstall.cmd ends it -----------------
@@ -169,6 +371,9 @@ uninstall_orphan() {
   check_fails "the service is gone" service_exists
   check_fails "the Tockwise key is gone" key_exists "$KEY"
   check_fails "the empty Marlwick key is gone" key_exists "$VENDOR_KEY"
+  check_fails "the event source is gone" key_exists "$EVENT_KEY"
+  check "uninstall.log in the folder holds the /quiet run" \
+    grep -qF "Service SvcTockwise removed." "$dir/uninstall.log"
   check "Shutdown.flg is gone" test ! -e "$dir/Shutdown.flg"
   check "uninstall.cmd says the log and the ini stay" said uninstall.cmd "Tockwise.log and Tockwise.ini stay"
   check "Tockwise.log stays" test -s "$log"
@@ -191,9 +396,12 @@ unpack || {
   exit
 }
 sample_is_defaults
+guard_rows
+folder_rows
 install
 ends_at_once
 reinstall_keeps_settings
+leaves_others_alone
 uninstall_orphan
 uninstall_keeps_other_products
 kill "$sim_pid" 2>/dev/null

@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # The Windows Installer package under Wine's msiexec, as an administrator
-# deploys it: installed unattended with properties (the receiver live on COM3),
-# upgraded by a higher version over a user's edited Tockwise.ini, a lower
-# version refused, and removed.
+# deploys it: bad properties and a zip install's service refused with nothing
+# installed; installed unattended with properties into a folder of its own
+# (the receiver live on COM3), upgraded by a higher version over a user's
+# edited Tockwise.ini (staying in that folder), reinstalled (the ini
+# untouched), a lower version refused, and removed.
+# What Wine cannot show is checked by reading the built package's tables
+# (tests/msi_tables.sh): the vital bit of the service, RemoveExistingProducts
+# inside the transaction (Wine rolls nothing back), a repair blanking ini values
+# (Wine's reinstall does not blank them; here WriteIniValues is seen skipped),
+# ICE18/ICE03, the restart-on-failure rows (Wine's MsiConfigureServices does
+# nothing) and MsiLogging (Wine ignores it).
 # Known Wine limit: Wine's Windows Installer writes the service's path without
 # quotation marks (Windows quotes it), so this test plants no C:\Program.exe
 # bait as service_test.sh does; the unquoted path is Wine's, not the package's.
-# Wine neither applies the package's restart-on-failure settings
-# (MsiConfigureServices does nothing there) nor knows "sc failureflag".
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/install_lib.sh"
 build=$1
 sim=$SANDBOX_REPO/tools/gps_receiver_sim
-win_dir='C:\Program Files\Tockwise'
+win_dir='C:\GPS & Time\Tockwise'
+default_dir=$(unix_path_of 'C:\Program Files\Tockwise')
 child_exe="$win_dir\\Tockwise.exe"
 service_exe="$win_dir\\SvcTockwise.exe"
 dir=$(unix_path_of "$win_dir")
@@ -22,6 +29,7 @@ children() { pids_of "$child_exe"; }
 child_count() { count_of "$child_exe"; }
 programs=(Tockwise.exe SvcTockwise.exe)
 session_key='HKLM\System\CurrentControlSet\Control\Session Manager'
+source_key='HKLM\System\CurrentControlSet\Services\EventLog\Application\Tockwise'
 
 # msi NAME [ARGS...]: msiexec on a package in $SANDBOX_RUN, its verbose log in
 # $SANDBOX_RUN/NAME.log; returns msiexec's exit code.
@@ -31,6 +39,9 @@ msi() {
   (cd "$SANDBOX_RUN" && WINE_RUN_TIMEOUT=120 wine_run msiexec "$@" /l*v "$name.log") \
     >"$SANDBOX_RUN/$name.out" 2>&1
 }
+# ran_in NAME ACTION: the log of msiexec run NAME shows ACTION run (Wine logs
+# only the actions it runs).
+ran_in() { grep -q "Action start .*: $2\." "$SANDBOX_RUN/$1.log"; }
 property() { msiinfo export "$1" Property | tr -d '\r' | awk -F'\t' -v p="$2" '$1 == p { print $2 }'; }
 arp_value() { reg_value "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$1" "$2"; }
 same_programs() { # FILES_DIR: the installed programs are those of FILES_DIR
@@ -75,6 +86,36 @@ package() {
   NEXT_FILES=$next_files
 }
 
+# nothing_installed: no folder, no service, no InstallPath.
+nothing_installed() { [[ ! -e $dir ]] && ! service_exists && ! key_exists "$KEY"; }
+refused() { # NAME ARGS...: msiexec fails by a launch condition
+  local name=$1 rc=0
+  shift
+  msi "$name" /i current.msi /qn "$@" || rc=$?
+  ((rc != 0)) && grep -q 'LaunchConditions. Return value 0' <(tr -d '\r' <"$SANDBOX_RUN/$name.log")
+}
+
+# --- refused before anything is installed -------------------------------------
+refusals() {
+  # Each a value that Tockwise would misread or refuse, found by the package's
+  # CheckSettings; Wine's log leaves out the launch condition's message
+  # (msi_tables.sh checks that each has one; setting_checks_test.cpp has the
+  # values accepted and refused).
+  local row
+  for row in COMPORT=COM3 COMPORT=0 BAUDRATE='9600 bd' SYNCINTERVAL=71583 TIMEOFFSETMS=5001 \
+    TALKERS=GPS TALKERS=GP,,GN FIXQUALITIES=0 FIXQUALITIES=1\;2; do
+    check "msiexec /i $row is refused by a launch condition" refused bad "$row"
+    check "  and nothing is installed" nothing_installed
+  done
+  # A service registered by install.cmd from an unpacked zip is not taken over.
+  wine sc create SvcTockwise binPath= '"C:\Tockwise-zip\SvcTockwise.exe"' >/dev/null 2>&1
+  check "a zip install's SvcTockwise: msiexec /i is refused by a launch condition" refused zip
+  check "  the service still runs the zip's program, and nothing is installed" \
+    test "$(reg_value "$SERVICE_KEY" ImagePath)|$([[ -e $dir ]] && echo folder)" \
+    = '"C:\Tockwise-zip\SvcTockwise.exe"|'
+  wine sc delete SvcTockwise >/dev/null 2>&1
+}
+
 # --- installed unattended with properties -------------------------------------
 install() {
   local feed
@@ -86,9 +127,11 @@ install() {
   sim_pid=$!
   local start_ms
   start_ms=$(now_ms)
-  check "msiexec /i /qn with COMPORT, BAUDRATE, SYNCINTERVAL and TALKERS succeeds" \
-    msi install /i current.msi /qn COMPORT=3 BAUDRATE=9600 SYNCINTERVAL=0 TALKERS=GP,GN
+  check "msiexec /i /qn into $win_dir with COMPORT, BAUDRATE, SYNCINTERVAL and TALKERS succeeds" \
+    msi install /i current.msi /qn "INSTALLDIR=$win_dir" COMPORT=3 BAUDRATE=9600 SYNCINTERVAL=0 \
+    TALKERS=GP,GN
   echo "  install took $(($(now_ms) - start_ms)) ms"
+  check_fails "no service was there: WaitForServiceStop did not run" ran_in install WaitForServiceStop
   local name
   for name in "${programs[@]}" README.txt Tockwise.ini.sample Tockwise.ini; do
     check "$name is installed" test -f "$dir/$name"
@@ -117,6 +160,13 @@ install() {
   check "Programs and Features lists Tockwise by Marlwick, version $version" \
     test "$(arp_value "$code" DisplayName)|$(arp_value "$code" Publisher)|$(arp_value "$code" DisplayVersion)" \
     = "Tockwise|Marlwick|$version"
+  check "its install location is the folder, its help link the README" \
+    test "$(arp_value "$code" InstallLocation)|$(arp_value "$code" HelpLink)" \
+    = "$win_dir\\|$win_dir\\README.txt"
+  check "the event source Tockwise names SvcTockwise.exe (REG_EXPAND_SZ) and types 7" \
+    test "$(wine reg query "$source_key" </dev/null 2>/dev/null | tr -d '\r' | awk -F'    ' \
+      '$2 == "EventMessageFile" || $2 == "TypesSupported" { print $2, $3, $4 }' | sort | paste -sd '|')" \
+    = "EventMessageFile REG_EXPAND_SZ $win_dir\\SvcTockwise.exe|TypesSupported REG_DWORD 0x7"
 }
 
 # --- the user's edit, then a higher version over it ---------------------------
@@ -129,7 +179,8 @@ upgrade() {
   check "msiexec /i of version $next_version /qn succeeds" msi upgrade /i next.msi /qn
   echo "  upgrade took $(($(now_ms) - start_ms)) ms"
   check "the user's Tockwise.ini is kept as edited" cmp -s "$ini" "$SANDBOX_RUN/Tockwise.ini.edited"
-  check "the new programs are in place" same_programs "$NEXT_FILES"
+  check "the new programs are in place, in the same folder" same_programs "$NEXT_FILES"
+  check "nothing went to the default folder" test ! -e "$default_dir"
   check "no file waits for a restart of Windows (no pending rename)" no_pending_rename
   check "the old Tockwise.exe has ended" test ! -e "/proc/$old_child"
   check "sc query shows RUNNING" service_is "$RUNNING"
@@ -144,6 +195,20 @@ upgrade() {
     test "$(arp_value "$code" DisplayVersion)" = "$next_version"
   code=$(property "$SANDBOX_RUN/current.msi" ProductCode)
   check "the old version's entry is gone" test -z "$(arp_value "$code" DisplayName)"
+}
+
+# --- a reinstall, as a repair by a deployment tool: no setting written --------
+reinstall() {
+  check "msiexec /i REINSTALL=ALL REINSTALLMODE=vomus /qn succeeds" \
+    msi reinstall /i next.msi REINSTALL=ALL REINSTALLMODE=vomus /qn
+  # Wine would not blank the values as Windows does: the action is seen
+  # skipped (the install ran it).
+  check "WriteIniValues ran on the install" ran_in install WriteIniValues
+  check_fails "it did not run on the reinstall" ran_in reinstall WriteIniValues
+  check "WaitForServiceStop ran on it (a service to stop)" ran_in reinstall WaitForServiceStop
+  check "the reinstall stayed in the folder (no default folder made)" test ! -e "$default_dir"
+  check "Tockwise.ini is unchanged" cmp -s "$ini" "$SANDBOX_RUN/Tockwise.ini.edited"
+  check "sc query shows RUNNING, one Tockwise.exe" wait_for running_with_one_child 15
 }
 
 # --- a lower version: refused, the installed one untouched --------------------
@@ -177,10 +242,12 @@ remove() {
   start_ms=$(now_ms)
   check "msiexec /x /qn succeeds" msi remove /x next.msi /qn
   echo "  removal took $(($(now_ms) - start_ms)) ms"
+  check "WaitForServiceStop ran" ran_in remove WaitForServiceStop
   check_fails "the service is gone" service_exists
   check_fails "its registration is gone" key_exists "$SERVICE_KEY"
   check_fails "the Tockwise key is gone" key_exists "$KEY"
   check_fails "the empty Marlwick key is gone" key_exists "$VENDOR_KEY"
+  check_fails "the event source's key is gone" key_exists "$source_key"
   local name
   for name in "${programs[@]}" README.txt Tockwise.ini.sample Shutdown.flg; do
     check "$name is gone" test ! -e "$dir/$name"
@@ -200,11 +267,13 @@ package || {
   summary
   exit
 }
+refusals
 install || {
   summary
   exit
 }
 upgrade
+reinstall
 downgrade
 remove
 kill "$sim_pid" 2>/dev/null

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SvcTockwise's stop under Wine's service manager: STOPPED is reported only
 # once Tockwise.exe has ended, a start right after STOPPED leaves exactly one
-# Tockwise.exe, and a Tockwise.exe that cannot see the flag file is ended
-# after about 10 s.
+# Tockwise.exe, a service process that dies takes its Tockwise.exe with it,
+# and a Tockwise.exe that cannot see the flag file is ended after about 10 s.
+# The log is kept in a folder named by a relative LogPath, which Tockwise
+# finds beside it only when the service starts it in the install folder.
 # Wine's net stop (like sc stop) returns as soon as the service's handler has
 # answered, with STOP_PENDING; Windows' net stop waits for STOPPED itself. So
 # after each net stop this test polls sc query as Windows' net stop would,
@@ -16,7 +18,8 @@ sim=$SANDBOX_REPO/tools/gps_receiver_sim
 win_dir='C:\svcstop'
 child_exe="$win_dir\\Tockwise.exe"
 dir=$(unix_path_of "$win_dir")
-log=$dir/Tockwise.log
+log=$dir/logs/Tockwise.log
+system_dir=$(unix_path_of 'C:\windows\system32')
 readonly RUNNING=4 STOP_PENDING=3 STOPPED=1
 
 # "STATE EXITCODE CHECKPOINT WAITHINT" as sc reports them, e.g. "3 0 0x2 0x7d0".
@@ -114,9 +117,9 @@ stop_service() {  # LABEL LIMIT_S
 }
 
 # --- setup: the programs in C:\svcstop, the receiver live on COM1 -----------
-mkdir -p "$dir"
+mkdir -p "$dir/logs"
 cp "$build/Tockwise.exe" "$build/SvcTockwise.exe" "$build/tests/win_hold_file.exe" "$dir/"
-printf '[Tockwise]\r\nGPSComPort=1\r\nGPSTSyncInterval=0\r\n' >"$dir/Tockwise.ini"
+printf '[Tockwise]\r\nLogPath=logs\r\nGPSComPort=1\r\nGPSTSyncInterval=0\r\n' >"$dir/Tockwise.ini"
 feed=$(com_pty 1) || {
   fail "COM1 on a pty"
   summary
@@ -168,6 +171,41 @@ sleep 7
 check "restart: RUNNING with exactly one Tockwise.exe after the first look for its window" \
   test "$(service_state) $(child_count)" = "$RUNNING 1"
 stop_service "restart, after" 12
+
+check "the relative LogPath is taken from the install folder, not from System32" \
+  test ! -e "$system_dir/logs" -a ! -e "$system_dir/Tockwise.log"
+
+# --- the service process dies: its Tockwise.exe goes with it ------------------
+# As after a crash or an end from Task Manager. The recovery policy would start
+# the service again a minute later; here it is started at once. A Tockwise.exe
+# left running would hold the port and go on writing the log that the new one
+# starts afresh.
+start_service "died"
+# shellcheck disable=SC2034  # read by the wait_for below
+old_child=$(children)
+service_pid=$(pids_of "$win_dir\\SvcTockwise.exe")
+check "died: one service process to kill" test "$(wc -w <<<"$service_pid")" -eq 1
+kill -KILL "$service_pid"
+died_ms=$(now_ms)
+check "died: the service process is gone" wait_for service_process_ended 5
+check "died: its Tockwise.exe has ended with it" wait_for '[[ $(child_count) -eq 0 ]]' 5
+echo "  died: Tockwise.exe gone $(($(now_ms) - died_ms)) ms after the service process was" \
+  "killed; sc query then shows '$(service_status)'"
+# Wine's manager takes a moment to see the process gone; until then net start
+# says the service is already running.
+check "died: net start succeeds again" \
+  wait_for 'wine_run net start SvcTockwise >/dev/null 2>&1' 15
+echo "  died: net start succeeded $(($(now_ms) - died_ms)) ms after the kill"
+check "died: exactly one Tockwise.exe, a new one" \
+  wait_for '[[ $(child_count) -eq 1 && $(children) != "$old_child" ]]' 5
+check "died: the new Tockwise.exe starts the log afresh and sets the clock" \
+  wait_for log_is_fresh_with_syncs 15
+sleep 6
+check "died: RUNNING with exactly one Tockwise.exe after the first look for its window" \
+  test "$(service_state) $(child_count)" = "$RUNNING 1"
+stop_service "died, after" 12
+check "died: one log, written by one Tockwise.exe from its startup to its shutdown" \
+  test "$(grep -c 'Program startup' "$log") $(grep -c 'Program shutdown' "$log")" = "1 1"
 
 # --- a child that cannot open the flag file is ended after about 10 s --------
 start_service "held flag file"

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/service.h"
+#include "platform/service_control.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "platform/service.h"
+#include "platform/service_control.h"
 #include "platform/types.h"
 
 namespace sim {
@@ -41,6 +41,10 @@ const std::vector<std::string>& handler_registrations();
 // Codes are passed whatever the service accepts, so that the handler can be
 // tried with any of them.
 void send_control_at_ms(std::uint64_t atMs, std::uint32_t control);
+// Sends a control code to the registered handler now: the manager's thread
+// may bring one in at any moment, also in the middle of a platform call of
+// the service main (see set_window_lookup_observer).
+void send_control_now(std::uint32_t control);
 
 struct ControlDelivery {
   std::uint64_t atUs;
@@ -63,6 +67,15 @@ int reports_with_bad_handle();
 // When the service main returned (kNever while it has not).
 std::uint64_t service_main_returned_us();
 
+// The service process ends at this simulated time, in the middle of whatever
+// it does (a crash, or an end by Task Manager): every open handle is closed,
+// as Windows closes a dead process's handles, and the call that was running
+// in the service main leaves it by throwing ServiceProcessEnded, which
+// comes out of the dispatcher. The manager then has no handler and no status
+// handle for it; a later dispatcher call starts the service afresh.
+struct ServiceProcessEnded {};
+void end_service_process_at_ms(std::uint64_t atMs);
+
 // --- processes ---
 
 struct ProcessLaunch {
@@ -72,8 +85,9 @@ struct ProcessLaunch {
   std::string programPath;  // the application name, or the command line's first token
   bool inheritHandles;
   std::uint32_t creationFlags;
-  bool startupInfoFromCaller;  // bytes exactly as get_startup_info gave them
-  platform::Handle process;    // kNullHandle when creation failed
+  std::string currentDirectory;  // empty when the caller's was left to the child
+  bool startupInfoFromCaller;    // bytes exactly as get_startup_info gave them
+  platform::Handle process;      // kNullHandle when creation failed
   platform::Handle thread;
 };
 // Every create_process call, failed ones included. A launch fails when the
@@ -107,6 +121,11 @@ struct ChildWindow {
 };
 void set_child_window(const ChildWindow& window);
 
+// Every create_kill_on_close_job fails.
+void set_job_creation_fails(bool fails);
+// Children started and not yet ended.
+int children_running();
+
 // How a created child ended, found by the process handle create_process gave
 // (open or closed since): when (kNever while it runs, or for a handle that
 // named no child), whether terminate_process ended it, and its exit code.
@@ -131,5 +150,8 @@ struct WindowLookup {
   bool found;
 };
 const std::vector<WindowLookup>& window_lookups();
+// Called at each lookup once its answer is known, before find_window returns
+// it: the moment a control request may come in while the window is looked up.
+void set_window_lookup_observer(std::function<void(const WindowLookup&)> observer);
 
 }  // namespace sim

@@ -1,12 +1,12 @@
 // The simulated service control manager: runs the service main on the
 // caller's thread and delivers control requests as timed events.
-#include "platform/sim/sim_service.h"
+#include "platform/sim/sim_service_control.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/service.h"
+#include "platform/service_control.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_internal.h"
 
@@ -87,6 +87,10 @@ void send_control_at_ms(std::uint64_t atMs, std::uint32_t control) {
   schedule_at_us(atMs * 1000, [control] { deliver(control); });
 }
 
+void send_control_now(std::uint32_t control) {
+  deliver(control);
+}
+
 const std::vector<ControlDelivery>& control_deliveries() {
   return manager().deliveries;
 }
@@ -101,6 +105,15 @@ int reports_with_bad_handle() {
 }
 std::uint64_t service_main_returned_us() {
   return manager().mainReturnedUs;
+}
+
+void end_service_process_at_ms(std::uint64_t atMs) {
+  schedule_at_us(atMs * 1000, [] {
+    manager().handler = nullptr;
+    manager().statusHandle = platform::kNullHandle;
+    sim::internal::close_all_handles();
+    throw ServiceProcessEnded{};
+  });
 }
 
 }  // namespace sim

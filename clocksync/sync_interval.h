@@ -1,0 +1,14 @@
+// GPSTSyncInterval: the least time between two clock settings, in minutes.
+#pragma once
+
+#include <cstdint>
+
+// The elapsed time is counted in milliseconds in 32 bits (49.7 days), so the
+// interval must fit there: 71582 * 60000 is below 2^32, 71583 * 60000 is not.
+constexpr std::int32_t kSyncIntervalHighest = 71582;
+constexpr std::int32_t kSyncIntervalDefault = 60;
+
+// Reads the key as atoi reads it (leading blanks, a sign, the digits up to
+// the first other character; 0 without digits). A value below 0 or above
+// kSyncIntervalHighest gets one console line and the default.
+std::int32_t ReadSyncInterval(const char* configPath);
