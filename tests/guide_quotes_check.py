@@ -14,6 +14,11 @@ Each row's text must stand in the guide, and:
             it so, and the guide's settings list has it on a line of its own.
   property  PROPERTY KEY: the package writes the property into that key.
   option    --name: TockwiseCheck takes the option.
+  exitcode  SCRIPT N WORDS: the script lists exit code N as WORDS in its
+            header and ends with N somewhere (set "RC=N"); the guide has a
+            line "N  WORDS" in its table.
+  folder    NAME: the package has a folder (Directory) of that name, which a
+            command line may set (NAME="D:\...").
   heading   a heading of the guide that a program's message points to.
   windows   the text is Windows' own (a path, a menu); it is only looked for
             in the guide.
@@ -133,7 +138,7 @@ def cmd_texts(code):
 
 def tokens_of_cmd(text):
     out, last = [], 0
-    for m in re.finditer(r"%~?[a-z0-9]+|%[A-Za-z_]+%|![A-Za-z_]+!", text):
+    for m in re.finditer(r"%~?[a-z0-9]+|%[A-Za-z_]+%|![A-Za-z_]+!|\[[A-Z_]+\]", text):
         out.extend(text[last:m.start()])
         out.append(WILD)
         last = m.end()
@@ -240,8 +245,20 @@ def main():
             covered_keys.add(text.partition("=")[0])
         if kind in ("option", "coming"):
             covered_options.add(text)
-        if kind == "property":
+        if kind in ("property", "folder"):
             covered_keys.add(text.partition(" ")[0])
+        if kind == "exitcode":
+            script, code, words = text.split(" ", 2)
+            line = f"{code}  {words}"
+            if not re.search(r"^  %s\r?$" % re.escape(line), guide_text, re.M):
+                finding(number, f"the guide's exit code table has no line '  {line}'")
+            raw = programs[script].raw if script in programs else ""
+            listed = raw.replace('"', "")  # the header may quote a character: "!"
+            if not re.search(r"^rem\s+%s %s\r?$" % (code, re.escape(words)), listed, re.M):
+                finding(number, f"{script} does not list exit code {code} as: {words}")
+            if code != "0" and f'set "RC={code}"' not in raw:
+                finding(number, f"{script} never ends with exit code {code}")
+            continue
         if squash(text) not in guide:
             finding(number, f"not in the guide: {text}")
             continue
@@ -269,6 +286,9 @@ def main():
             who = [name for name, p in programs.items() if p.says(text)]
             if who:
                 finding(number, f"{' and '.join(who)} now says it: make this a checked row: {text}")
+        elif kind == "folder":
+            if f'<Directory Id="{text}"' not in programs["package"].raw:
+                finding(number, f"the package has no folder {text}")
         elif kind == "heading":
             if not re.search(r"^%s\n-+$" % re.escape(text), guide_text, re.M):
                 finding(number, f"the guide has no heading {text}")

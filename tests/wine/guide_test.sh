@@ -128,11 +128,6 @@ install_and_first_setting() {
 
 # --- the statistics page -------------------------------------------------------
 statistics_page() {
-  if ! in_folder help TockwiseCheck.exe --help >/dev/null || ! grep -q -- '--report' \
-    "$SANDBOX_RUN/help.out" || ! grep -qa 'Statistics' "$dir/Tockwise.exe"; then
-    echo "SKIP: the statistics page: TockwiseCheck --report or Tockwise's Statistics key not built yet"
-    return 0
-  fi
   # Settings every sentence, so that a few rows come within seconds.
   check "Tockwise.ini: Statistics=1" set_key "$dir/Tockwise.ini" Statistics=1
   check "Tockwise.ini: GPSTSyncInterval=0" set_key "$dir/Tockwise.ini" GPSTSyncInterval=0
