@@ -24,6 +24,10 @@ faults=(
   "an option TockwiseCheck does not take|s/--seconds S (listen/--verbose (listen/|the guide names an option that no row covers: --verbose"
   "a key Tockwise does not read|s/^LogPath=\$/LogFolder=/|the guide names a key that no row covers: LogFolder"
   "a heading a message points to, renamed|s/^If the service stops\r\?\$/When the service stops/|not in the guide: If the service stops"
+  "an install.cmd exit code shown with another number|s/^  8  running, but/  9  running, but/|the guide's exit code table has no line '  8  running, but"
+  "a package refusal it does not give|s/is refused: give the number of the COM port/is refused: give the COM port/|the guide quotes a text that no row covers: \"COMPORT=COM3 is refused: give the COM port"
+  "a --write message it does not print|s/(error 5): nothing was written\./(error 5): nothing was changed./|the guide quotes a text that no row covers: \"TockwiseCheck cannot change"
+  "the statistics key with another default|s/^Statistics=0\r\?\$/Statistics=1/|not in the guide: Statistics=0"
   "an example line it does not print|s/is not a whole number from -5000 to 5000; using 1000/is not a number; using 1000/|not in the guide: Tockwise.ini: GPSTimeOffsetMs"
 )
 for fault in "${faults[@]}"; do
@@ -53,6 +57,19 @@ rc=$?
 sed 's/^/  /' "$work/out"
 if ((rc != 1)) || ! grep -qF "Tockwise does not say: the clock is right" "$work/out"; then
   echo "FAIL: a row for a text no program says: expected it named"
+  failed=1
+fi
+
+# An exit code the script neither lists nor gives.
+echo "--- an exit code row the script does not have"
+{ cat "$work/guide.txt"; echo "  10  the receiver is asleep"; } >"$work/README.txt"
+{ cat "$here/guide_quotes.txt"; echo "exitcode | install.cmd 10 the receiver is asleep"; } >"$work/table.txt"
+python3 "$here/guide_quotes_check.py" "$repo" "$work/README.txt" "$work/table.txt" >"$work/out" 2>&1
+rc=$?
+sed 's/^/  /' "$work/out"
+if ((rc != 1)) || ! grep -qF "install.cmd does not list exit code 10 as: the receiver is asleep" "$work/out" ||
+  ! grep -qF "install.cmd never ends with exit code 10" "$work/out"; then
+  echo "FAIL: an exit code row the script does not have: expected it named"
   failed=1
 fi
 
