@@ -114,7 +114,11 @@ write_ini() {
 install_and_first_setting() {
   in_folder install cmd /c install.cmd
   local rc=$?
-  check "install.cmd succeeds (exit code $rc)" test "$rc" -eq 0
+  # Wine's sc knows no failureflag: there install.cmd ends with 8, the service
+  # running, and names that one failure (install_test.sh checks the same).
+  check "install.cmd succeeds (exit code $rc: 0, or 8 for Wine's sc failureflag alone)" \
+    test "$rc" -eq 0 -o "$rc" -eq 8 -a "$(grep -c '^Could not set' "$SANDBOX_RUN/install.out")" -eq 1 \
+    -a "$(grep -c '(sc failureflag)\.' "$SANDBOX_RUN/install.out")" -eq 1
   check "install.cmd keeps the Tockwise.ini written before" said install "Tockwise.ini kept as it is."
   check "install.cmd reports the service running" grep -qF \
     "Service SvcTockwise is running (sc query: RUNNING)." "$SANDBOX_RUN/install.out"
