@@ -26,7 +26,10 @@ const std::string kLongPath = "C:\\" + std::string(509, 'x');  // 512 characters
 // No ports in the simulation: a run that gets past its arguments ends with 1.
 const ArgumentsRow kArguments[] = {
     {"no arguments", {}, 1, "TockwiseCheck " TOCKWISE_VERSION ": the system lists no COM ports"},
-    {"--help", {"--help"}, 0, "Usage: TockwiseCheck.exe [--port N] [--baud B] [--seconds S] [--ini PATH]\n"},
+    {"--help",
+     {"--help"},
+     0,
+     "Usage: TockwiseCheck.exe [--port N] [--baud B] [--seconds S] [--ini PATH]\n"},
     {"-h after others", {"--port", "3", "-h"}, 0, "Usage:"},
     {"/?", {"/?"}, 0, "Usage:"},
     {"all three",
