@@ -138,11 +138,10 @@ void PrintTimeRights() {
     Print("\nSetting the clock: this account holds the right to change the system time, so\n");
     Print("Tockwise run like this can set the clock.\n");
   } else {
-    Print("\nSetting the clock: this account does not hold the right to change the system\n");
-    Print("time, so Tockwise run like this cannot set the clock (every setting fails,\n");
-    Print("and Tockwise says \"Windows refuses to set the clock (error 1314)\"). Run it\n");
-    Print("from a console started as administrator, or as the service SvcTockwise\n");
-    Print("(install.cmd).\n");
+    // The usual case for a check run from an ordinary console: no fault.
+    Print("\nSetting the clock: this account may not change the system time, as is usual\n");
+    Print("for a console not started as administrator. Tockwise will set the clock when\n");
+    Print("run as the service or as administrator.\n");
   }
   switch (platform::time_service_state()) {
     case platform::TimeServiceState::kRunning:

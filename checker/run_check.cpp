@@ -29,10 +29,12 @@ int PortsToTry(const CheckOptions& options, int (&ports)[kPortSlots]) {
   return platform::list_com_ports(ports, kPortSlots);
 }
 
+// The first line names the version, so that a report sent for help says which
+// release made it.
 void PrintHeader(const int (&ports)[kPortSlots], int count) {
   if (count == 0) {
-    Print("TockwiseCheck: the system lists no COM ports. Plug the receiver in (and install\n");
-    Print("its driver), then run TockwiseCheck again.\n");
+    Print("TockwiseCheck " TOCKWISE_VERSION ": the system lists no COM ports. Plug the\n");
+    Print("receiver in (and install its driver), then run TockwiseCheck again.\n");
     return;
   }
   char names[kPortSlots * 8] = "";
@@ -40,7 +42,7 @@ void PrintHeader(const int (&ports)[kPortSlots], int count) {
     const std::size_t used = std::strlen(names);
     std::snprintf(names + used, sizeof names - used, "%sCOM%d", i > 0 ? ", " : "", ports[i]);
   }
-  Print("TockwiseCheck: looking for a GPS receiver on %s.\n", names);
+  Print("TockwiseCheck " TOCKWISE_VERSION ": looking for a GPS receiver on %s.\n", names);
   Print("Each port is opened for reading only, for a few seconds, and closed again.\n\n");
 }
 

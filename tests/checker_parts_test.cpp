@@ -25,7 +25,7 @@ const std::string kLongPath = "C:\\" + std::string(509, 'x');  // 512 characters
 
 // No ports in the simulation: a run that gets past its arguments ends with 1.
 const ArgumentsRow kArguments[] = {
-    {"no arguments", {}, 1, "TockwiseCheck: the system lists no COM ports"},
+    {"no arguments", {}, 1, "TockwiseCheck " TOCKWISE_VERSION ": the system lists no COM ports"},
     {"--help",
      {"--help"},
      0,
@@ -35,8 +35,11 @@ const ArgumentsRow kArguments[] = {
     {"all three",
      {"--port", "3", "--baud", "4800", "--seconds", "1"},
      1,
-     "TockwiseCheck: looking for a GPS receiver on COM3."},
-    {"port 255", {"--port", "255"}, 1, "TockwiseCheck: looking for a GPS receiver on COM255."},
+     "TockwiseCheck " TOCKWISE_VERSION ": looking for a GPS receiver on COM3."},
+    {"port 255",
+     {"--port", "255"},
+     1,
+     "TockwiseCheck " TOCKWISE_VERSION ": looking for a GPS receiver on COM255."},
     {"unknown", {"--frob"}, 2, "TockwiseCheck: unknown argument \"--frob\"; see"},
     {"a bare port", {"3"}, 2, "TockwiseCheck: unknown argument \"3\""},
     {"nothing after --port", {"--port"}, 2, "TockwiseCheck: a number must follow \"--port\""},
@@ -58,7 +61,7 @@ const ArgumentsRow kArguments[] = {
     {"--ini and --write",
      {"--ini", "D:\\Tockwise.ini", "--write"},
      1,
-     "TockwiseCheck: the system lists no COM ports"},
+     "TockwiseCheck " TOCKWISE_VERSION ": the system lists no COM ports"},
     {"nothing after --ini", {"--write", "--ini"}, 2, "TockwiseCheck: a path must follow \"--ini\""},
     {"an empty --ini path",
      {"--ini", ""},

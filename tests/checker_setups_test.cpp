@@ -154,8 +154,8 @@ const PortSetup kSetups[] = {
      {"COM3: in use by another program", "No usable receiver found."},
      {"sends nothing"}, 1},
     {"the privilege missing", {}, {{2, 9600, "GP", "1", 1000}}, {}, {}, {}, false, kStopped, {},
-     {"does not hold the right to change the system\ntime",
-      "Tockwise says \"Windows refuses to set the clock (error 1314)\"",
+     {"this account may not change the system time, as is usual\nfor a console not started as "
+      "administrator. Tockwise will set the clock when\nrun as the service or as administrator.\n",
       "  GPSComPort=2\n  GPSBaudRate=9600\nThe delay is within 20 ms of the default"},
      {"  GPSTimeOffsetMs=", "holds the right", "without a message"}, 0},
     {"the time service running", {}, {{2, 9600, "GP", "1", 1000}}, {}, {}, {}, true,
