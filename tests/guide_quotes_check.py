@@ -19,6 +19,11 @@ Each row's text must stand in the guide, and:
             line "N  WORDS" in its table.
   folder    NAME: the package has a folder (Directory) of that name, which a
             command line may set (NAME="D:\...").
+  event     N LEVEL: the programs write event id N (events/event_ids.h; a
+            problem's end line is its id plus kEndOffset), the guide's event
+            table has a line "N  LEVEL", and where the service's own code
+            names the level (service/service_events.cpp) it is that one. Every
+            id the programs write needs a row.
   heading   a heading of the guide that a program's message points to.
   windows   the text is Windows' own (a path, a menu); it is only looked for
             in the guide.
@@ -208,6 +213,21 @@ class Program:
         return 2 * best >= len(q.replace(" ", ""))
 
 
+def event_ids(repo):
+    """{id: constant name} of every event the programs write."""
+    text = open(os.path.join(repo, "events/event_ids.h"), encoding="utf-8").read()
+    lines = re.findall(r"constexpr std::uint32_t (k\w+) = (\d+);(.*)", text)
+    offset = int(next(v for name, v, _ in lines if name == "kEndOffset"))
+    ids = {}
+    for name, value, note in lines:
+        if name == "kEndOffset":
+            continue
+        ids[int(value)] = name
+        if 100 < int(value) < 2 * offset and "no end line" not in note:
+            ids[int(value) + offset] = name + " end"
+    return ids
+
+
 def load_table(path):
     rows = []
     for number, line in enumerate(open(path, encoding="utf-8"), 1):
@@ -235,6 +255,10 @@ def main():
     help_options = set(re.findall(r'"(--[a-z]+)"', programs["TockwiseCheck"].raw))
     findings = []
     covered_keys, covered_options = set(), set()
+    ids = event_ids(repo)
+    service_levels = dict((name, level) for level, name in re.findall(
+        r"EventLevel::k(\w+),\s*events::(k\w+)", programs["SvcTockwise"].raw))
+    covered_ids = set()
     unquoted = guide
 
     def finding(number, text):
@@ -258,6 +282,17 @@ def main():
                 finding(number, f"{script} does not list exit code {code} as: {words}")
             if code != "0" and f'set "RC={code}"' not in raw:
                 finding(number, f"{script} never ends with exit code {code}")
+            continue
+        if kind == "event":
+            number_text, level = text.split(" ", 1)
+            event = int(number_text)
+            covered_ids.add(event)
+            if event not in ids:
+                finding(number, f"no program writes event {event}")
+            elif service_levels.get(ids[event], level) != level:
+                finding(number, f"the service writes event {event} as {service_levels[ids[event]]}")
+            if not re.search(r"^  %d +%s " % (event, re.escape(level)), guide_text, re.M):
+                finding(number, f"the guide's event table has no line '  {event}  {level}'")
             continue
         if squash(text) not in guide:
             finding(number, f"not in the guide: {text}")
@@ -308,6 +343,8 @@ def main():
     for key in sorted(set(re.findall(r'"(GPS\w+|LogPath|Statistics)",\s*"', clocksync))):
         if key not in covered_keys:
             findings.append(f"Tockwise reads {key}, which the guide's settings list lacks")
+    for event in sorted(set(ids) - covered_ids):
+        findings.append(f"the programs write event {event}, which the guide's table lacks")
     for option in sorted(set(re.findall(r"(?<![\w-])--[a-z]+", guide))):
         if option not in covered_options:
             findings.append(f"the guide names an option that no row covers: {option}")

@@ -28,6 +28,7 @@ faults=(
   "a package refusal it does not give|s/is refused: give the number of the COM port/is refused: give the COM port/|the guide quotes a text that no row covers: \"COMPORT=COM3 is refused: give the COM port"
   "a --write message it does not print|s/(error 5): nothing was written\./(error 5): nothing was changed./|the guide quotes a text that no row covers: \"TockwiseCheck cannot change"
   "the statistics key with another default|s/^Statistics=0\r\?\$/Statistics=1/|not in the guide: Statistics=0"
+  "an event shown with another level|s/^  4    Warning /  4    Error   /|the guide's event table has no line '  4  Warning'"
   "an example line it does not print|s/is not a whole number from -5000 to 5000; using 1000/is not a number; using 1000/|not in the guide: Tockwise.ini: GPSTimeOffsetMs"
 )
 for fault in "${faults[@]}"; do
