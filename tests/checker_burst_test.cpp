@@ -13,19 +13,12 @@
 #include "checker/run_check.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_serial.h"
+#include "tests/nmea_sentence.h"
 
 namespace {
 
 constexpr int kPort = 3;
 constexpr int kFeedMs = 40000;
-
-std::string WithChecksum(const std::string& body) {
-  unsigned sum = 0;
-  for (unsigned char ch : body) sum ^= ch;
-  char digits[4];
-  std::snprintf(digits, sizeof digits, "%02X", sum);
-  return "$" + body + "*" + digits + "\r\n";
-}
 
 // hhmmss.ss of an epoch this many ms after 12:00:00.
 std::string Stamp(int epochMs) {
@@ -72,17 +65,17 @@ const BurstRow kRows[] = {
 std::string BurstLines(const BurstRow& row, int epochMs, std::size_t& ggaEnd) {
   const std::string stamp = Stamp(epochMs);
   const std::string gga =
-      WithChecksum("GPGGA," + stamp + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+      NmeaSentence("GPGGA," + stamp + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
   std::string lines;
   if (row.ggaLast) {
     lines +=
-        WithChecksum("GPRMC," + stamp + ",A,4807.038,N,01131.000,E,000.0,000.0,020324,003.1,W,A");
-    lines += WithChecksum("GPVTG,054.7,T,034.4,M,005.5,N,010.2,K,A");
+        NmeaSentence("GPRMC," + stamp + ",A,4807.038,N,01131.000,E,000.0,000.0,020324,003.1,W,A");
+    lines += NmeaSentence("GPVTG,054.7,T,034.4,M,005.5,N,010.2,K,A");
   }
   lines += gga;
   ggaEnd = lines.size() - 1;
   for (int i = 0; i < row.fillSentences; ++i) {
-    lines += WithChecksum("GPGSV,6," + std::to_string(i + 1) +
+    lines += NmeaSentence("GPGSV,6," + std::to_string(i + 1) +
                           ",24,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45");
   }
   return lines;

@@ -11,20 +11,13 @@
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_serial.h"
 #include "platform/sim/sim_time_rights.h"
+#include "tests/nmea_sentence.h"
 
 namespace {
 
 using platform::TimeServiceState;
 
 constexpr int kFeedSeconds = 120;
-
-std::string WithChecksum(const std::string& body) {
-  unsigned sum = 0;
-  for (unsigned char ch : body) sum ^= ch;
-  char digits[4];
-  std::snprintf(digits, sizeof digits, "%02X", sum);
-  return "$" + body + "*" + digits + "\r\n";
-}
 
 // The simulated clock starts at 12:00:00.000 when the time base is 0.
 std::string TimeOfSecond(int second) {
@@ -55,15 +48,15 @@ std::string EpochLines(const Receiver& r, int second) {
         TimeOfSecond(second + r.stampOffsetS + (i > 0 ? r.laterTalkersOffsetS : 0));
     const std::string fix = second % 2 == 1 && !r.oddFix.empty() ? r.oddFix : r.fix;
     lines += r.highPrecision
-                 ? WithChecksum(r.talker.substr(i, 2) + "GGA," + stamp +
+                 ? NmeaSentence(r.talker.substr(i, 2) + "GGA," + stamp +
                                 "0,4807.0381234567,N,01131.0001234567,E," + fix +
                                 ",12,0.55,545.4231,M,46.9000,M,1.5,0123")
-                 : WithChecksum(r.talker.substr(i, 2) + "GGA," + stamp +
+                 : NmeaSentence(r.talker.substr(i, 2) + "GGA," + stamp +
                                 ",4807.038,N,01131.000,E," + fix + ",08,0.9,545.4,M,46.9,M,,");
     if (i == 0 && r.extras) {
-      lines += WithChecksum(r.talker.substr(i, 2) + "RMC," + stamp +
+      lines += NmeaSentence(r.talker.substr(i, 2) + "RMC," + stamp +
                             ",A,4807.038,N,01131.000,E,000.0,000.0,020324,003.1,W");
-      lines += WithChecksum(r.talker.substr(i, 2) + "GSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1");
+      lines += NmeaSentence(r.talker.substr(i, 2) + "GSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1");
     }
   }
   return lines;
