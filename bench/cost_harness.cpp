@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "bench/nmea_lines.h"
-#include "clocksync/framing.h"
 #include "clocksync/gga_sync.h"
-#include "clocksync/state.h"
+#include "clocksync/link/framing.h"
+#include "clocksync/settings/state.h"
 #include "platform/clock.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_serial.h"

@@ -19,7 +19,7 @@
 
 #include "bench/nmea_lines.h"
 #include "clocksync/driver.h"
-#include "clocksync/state.h"
+#include "clocksync/settings/state.h"
 #include "platform/files.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_console.h"

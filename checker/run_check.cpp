@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "checker/check_options.h"
-#include "checker/ini_file.h"
-#include "checker/ini_write.h"
-#include "checker/port_check.h"
-#include "checker/print.h"
-#include "checker/report.h"
-#include "checker/stats_report.h"
-#include "checker/suggestion.h"
+#include "checker/console/check_options.h"
+#include "checker/console/print.h"
+#include "checker/search/port_check.h"
+#include "checker/search/report.h"
+#include "checker/settings/ini_file.h"
+#include "checker/settings/ini_write.h"
+#include "checker/settings/suggestion.h"
+#include "checker/stats/stats_report.h"
 #include "platform/comports.h"
 
 namespace {

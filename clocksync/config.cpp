@@ -5,12 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "clocksync/duplicate_keys.h"
-#include "clocksync/event_log.h"
-#include "clocksync/receiver_settings.h"
-#include "clocksync/setting_stats.h"
-#include "clocksync/state.h"
-#include "clocksync/sync_interval.h"
+#include "clocksync/records/event_log.h"
+#include "clocksync/records/file_path.h"
+#include "clocksync/records/setting_stats.h"
+#include "clocksync/settings/duplicate_keys.h"
+#include "clocksync/settings/receiver_settings.h"
+#include "clocksync/settings/state.h"
+#include "clocksync/settings/sync_interval.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/registry.h"
@@ -47,13 +48,6 @@ void RefuseTooLong(const char* what) {
 
 std::int32_t PortIndexOf(int portNumber) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(portNumber) - 1u);
-}
-
-bool BuildFilePath(char* path, std::size_t size, const char* directory, const char* name) {
-  const int length = std::snprintf(path, size, "%s\\%s", directory, name);
-  if (length >= 0 && static_cast<std::size_t>(length) < size) return true;
-  path[0] = '\0';
-  return false;
 }
 
 bool LoadConfiguration() {

@@ -5,10 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// Builds an install directory's file path: directory, one backslash, name,
-// whatever the directory ends with. False when it does not fit in size bytes.
-bool BuildFilePath(char* path, std::size_t size, const char* directory, const char* name);
-
 // Prints the one-line error for a path that would not fit its buffer and
 // so keeps the program from starting; what names the part that is too long.
 void RefuseTooLong(const char* what);

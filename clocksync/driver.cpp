@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "clocksync/config.h"
-#include "clocksync/diagnostics.h"
-#include "clocksync/event_log.h"
+#include "clocksync/diagnostics/diagnostics.h"
 #include "clocksync/keyboard.h"
 #include "clocksync/receiver.h"
-#include "clocksync/state.h"
+#include "clocksync/records/event_log.h"
+#include "clocksync/settings/state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"

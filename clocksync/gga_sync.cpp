@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "clocksync/diagnostics.h"
-#include "clocksync/event_log.h"
-#include "clocksync/receiver_settings.h"
-#include "clocksync/setting_stats.h"
-#include "clocksync/state.h"
+#include "clocksync/diagnostics/diagnostics.h"
+#include "clocksync/records/event_log.h"
+#include "clocksync/records/setting_stats.h"
+#include "clocksync/settings/receiver_settings.h"
+#include "clocksync/settings/state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/error.h"
@@ -134,7 +134,8 @@ void KeepSetting(const Setting& setting, std::uint32_t seenTick, const char* tex
   facts.delayMs = programState.lastSyncTick - seenTick;
   facts.ageMs = (setting.units - setting.sentenceUnits) / kUnitsPerMs;
   facts.text = text;
-  KeepSettingRow(facts);
+  std::uint32_t error = 0;
+  if (!KeepSettingRow(facts, error)) NoteStatisticsUnwritable(error);
 }
 
 }  // namespace

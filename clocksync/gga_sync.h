@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
-#include "clocksync/nmea_fields.h"
-#include "clocksync/nmea_line.h"
+#include "clocksync/link/nmea_fields.h"
+#include "clocksync/link/nmea_line.h"
 
 // Checks one GGA sentence text (without "$" and line end) and, when it passes
 // (fix quality accepted, "1" by default), sets the clock to its time of day

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "clocksync/diagnostics.h"
-#include "clocksync/framing.h"
+#include "clocksync/diagnostics/diagnostics.h"
 #include "clocksync/gga_sync.h"
-#include "clocksync/line_settings.h"
-#include "clocksync/read_ahead.h"
-#include "clocksync/state.h"
+#include "clocksync/link/framing.h"
+#include "clocksync/link/line_settings.h"
+#include "clocksync/link/read_ahead.h"
+#include "clocksync/settings/state.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/files.h"

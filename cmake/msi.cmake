@@ -19,8 +19,8 @@ endif()
 tockwise_platform(CHECKS_PLATFORM console files)
 add_library(TockwiseChecks SHARED ${CMAKE_SOURCE_DIR}/packaging/msi/check_settings_action.cpp
             ${CMAKE_SOURCE_DIR}/packaging/msi/setting_checks.cpp
-            ${CMAKE_SOURCE_DIR}/clocksync/receiver_settings.cpp
-            ${CMAKE_SOURCE_DIR}/clocksync/settings_warning.cpp ${CHECKS_PLATFORM})
+            ${CMAKE_SOURCE_DIR}/clocksync/settings/receiver_settings.cpp
+            ${CMAKE_SOURCE_DIR}/clocksync/settings/settings_warning.cpp ${CHECKS_PLATFORM})
 # "msi" alone would name the target below.
 target_link_libraries(TockwiseChecks PRIVATE -lmsi ${PLATFORM_LIBS})
 set_target_properties(TockwiseChecks PROPERTIES PREFIX "")

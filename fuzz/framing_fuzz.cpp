@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "clocksync/framing.h"
+#include "clocksync/link/framing.h"
 
 namespace {
 

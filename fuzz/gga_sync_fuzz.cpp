@@ -8,7 +8,7 @@
 #include <string>
 
 #include "clocksync/gga_sync.h"
-#include "clocksync/state.h"
+#include "clocksync/settings/state.h"
 #include "platform/sim/sim.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The Windows Event Log: events of the source "Tockwise" in the Application
 // log, for administrators who watch many PCs with event forwarding. This is
-// not Tockwise.log, the program's own log file (clocksync/event_log.h).
+// not Tockwise.log, the program's own log file (clocksync/records/event_log.h).
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "clocksync/receiver_settings.h"
+#include "clocksync/settings/receiver_settings.h"
 
 namespace {
 

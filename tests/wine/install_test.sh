@@ -83,7 +83,8 @@ texts() {
   done
   # Every key the program reads, with the default it uses in the code.
   local pairs key default
-  pairs=$(grep -ohP '"(GPS\w+|LogPath)",\s*"[^"]*"' "$SANDBOX_REPO"/clocksync/*.cpp |
+  pairs=$(grep -ohP '"(GPS\w+|LogPath)",\s*"[^"]*"' "$SANDBOX_REPO"/clocksync/*.cpp \
+    "$SANDBOX_REPO"/clocksync/*/*.cpp |
     tr -d '" ' | tr ',' '=')
   check "the program reads the seven keys" test "$(wc -l <<<"$pairs")" -eq 7
   local sample readme

@@ -6,7 +6,7 @@
 # edited Tockwise.ini (staying in that folder), reinstalled (the ini
 # untouched), a lower version refused, and removed.
 # What Wine cannot show is checked by reading the built package's tables
-# (tests/msi_tables.sh): the vital bit of the service, RemoveExistingProducts
+# (tests/packaging/msi_tables.sh): the vital bit of the service, RemoveExistingProducts
 # inside the transaction (Wine rolls nothing back), a repair blanking ini values
 # (Wine's reinstall does not blank them; here WriteIniValues is seen skipped),
 # ICE18/ICE03, the restart-on-failure rows (Wine's MsiConfigureServices does

@@ -1,0 +1,101 @@
+#include "checker/console/check_options.h"
+
+#include <cstring>
+
+#include "checker/console/print.h"
+
+namespace {
+
+// [0-9]+ within 1..highest.
+bool ReadNumber(const char* text, std::uint32_t highest, std::uint32_t& value) {
+  if (*text == '\0') return false;
+  std::uint64_t number = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    number = number * 10 + static_cast<std::uint64_t>(*p - '0');
+    if (number > highest) return false;
+  }
+  value = static_cast<std::uint32_t>(number);
+  return number >= 1;
+}
+
+bool IsHelp(const char* argument) {
+  return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 ||
+         std::strcmp(argument, "/?") == 0;
+}
+
+ArgumentsResult Refuse(const char* what, const char* argument) {
+  Print("TockwiseCheck: %s \"%.60s\"; see TockwiseCheck.exe --help\n", what, argument);
+  return ArgumentsResult::kBad;
+}
+
+}  // namespace
+
+ArgumentsResult ParseArguments(int argc, char** argv, CheckOptions& options) {
+  for (int i = 1; i < argc; ++i) {
+    const char* name = argv[i];
+    if (IsHelp(name)) return ArgumentsResult::kHelp;
+    if (std::strcmp(name, "--report") == 0) {
+      if (i + 1 == argc) return Refuse("a file name must follow", name);
+      options.reportPath = argv[++i];
+      continue;
+    }
+    if (std::strcmp(name, "--write") == 0) {
+      options.write = true;
+      continue;
+    }
+    if (std::strcmp(name, "--ini") == 0) {
+      if (i + 1 == argc) return Refuse("a path must follow", name);
+      options.ini = argv[++i];
+      if (options.ini[0] == '\0' || std::strlen(options.ini) >= kIniPathSize) {
+        return Refuse("no path of 1 to 511 characters:", options.ini);
+      }
+      continue;
+    }
+    const bool isPort = std::strcmp(name, "--port") == 0;
+    const bool isBaud = std::strcmp(name, "--baud") == 0;
+    const bool isSeconds = std::strcmp(name, "--seconds") == 0;
+    if (!isPort && !isBaud && !isSeconds) return Refuse("unknown argument", name);
+    if (i + 1 == argc) return Refuse("a number must follow", name);
+    const char* text = argv[++i];
+    std::uint32_t value = 0;
+    if (isPort) {
+      if (!ReadNumber(text, kHighestPort, value))
+        return Refuse("no COM port number (1 to 255):", text);
+      options.port = static_cast<int>(value);
+    } else if (isBaud) {
+      if (!ReadNumber(text, kHighestBaud, value)) return Refuse("no line speed:", text);
+      options.baud = value;
+    } else {
+      if (!ReadNumber(text, kLongestListenSeconds, value)) {
+        return Refuse("no number of seconds (1 to 3600):", text);
+      }
+      options.seconds = static_cast<int>(value);
+    }
+  }
+  return ArgumentsResult::kRun;
+}
+
+void PrintUsage() {
+  Print("Usage: TockwiseCheck.exe [--port N] [--baud B] [--seconds S] [--ini PATH]\n");
+  Print("                         [--write]\n");
+  Print("Finds the GPS receiver on the COM ports, measures it and prints the lines\n");
+  Print("to put into Tockwise.ini.\n");
+  Print("  --port N     try only COMN (default: every COM port the system lists)\n");
+  Print("  --baud B     try only this line speed (default: 9600, 4800, 38400,\n");
+  Print("               115200, 57600 and 19200 bd, in this order)\n");
+  Print("  --seconds S  listen S seconds to a receiver once found (default 10)\n");
+  Print("  --report F   summarise Tockwise's statistics file F (Tockwise-stats.csv) and\n");
+  Print("               write the page with its plots beside it (Tockwise-stats.html)\n");
+  Print("  --ini PATH   the Tockwise.ini to compare with (default: the one beside\n");
+  Print("               TockwiseCheck.exe); only what must change there is printed\n");
+  Print("  --write      put the lines printed into that file, in place (the old file\n");
+  Print("               is kept as Tockwise.ini.bak); needs exactly one receiver\n");
+  Print("  --help       show this text\n");
+  Print("Each port is opened for reading only, for a few seconds, and closed again;\n");
+  Print("nothing is sent to it and no setting, file or clock is changed (but for\n");
+  Print("Tockwise.ini with --write). Stop Tockwise and its service first: a port can be\n");
+  Print("held by one program at a time.\n");
+  Print("Exit code: 0 a usable receiver was found, 1 none, 2 bad arguments, 3 --write\n");
+  Print("could not change Tockwise.ini.\n");
+}

@@ -1,0 +1,31 @@
+// The offset from the burst's shape: what TockwiseCheck suggests when the PC
+// clock cannot be trusted, and the words that say what it leaves out.
+#pragma once
+
+#include <cstdint>
+
+#include "checker/search/delay_stats.h"
+
+// The line feed by the PC clock minus the line feed after the burst's first
+// byte is when the burst began after the sentence's time. A burst cannot begin
+// before its time: below this the PC clock is behind (the tick counter and the
+// clock may each be a step of up to 16 ms late).
+constexpr std::int32_t kEarliestBurstStartMs = -40;
+// A receiver begins its burst within the second after its time: above this the
+// PC clock is ahead. Between the two a PC clock that is off cannot be told from
+// a receiver that starts late.
+constexpr std::int32_t kLatestBurstStartMs = 1000;
+
+struct OffsetChoice {
+  bool clockDisagrees;  // the two measurements cannot both be right
+  bool fromBurst;       // the offset is the burst's, not the PC clock's
+  bool known;           // there is an offset to give
+  std::int32_t ms;
+};
+
+// pcDelay: the GGAs' delay by the PC clock; clockOff: no receiver is that late.
+OffsetChoice ChooseOffset(const DelayStats& pcDelay, const DelayStats& burst, bool clockOff);
+
+// The lines after the suggested keys that say where the offset came from.
+void PrintBurstOffsetNote(const OffsetChoice& choice, const DelayStats& pcDelay,
+                          const DelayStats& burst);

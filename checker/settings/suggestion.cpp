@@ -1,0 +1,192 @@
+#include "checker/settings/suggestion.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "checker/console/print.h"
+#include "clocksync/diagnostics/advised_fix.h"
+#include "clocksync/settings/receiver_settings.h"
+
+namespace {
+
+// Within this of the default one second the default serves (the PC's tick
+// moves in steps of 10 to 16 ms).
+constexpr std::int32_t kOffsetToleranceMs = 20;
+constexpr std::int32_t kWideSpreadMs = 200;
+
+// The talkers Tockwise can select (two letters) that gave delays.
+unsigned MeasuredTalkers(const Tally& tally) {
+  unsigned mask = 0;
+  for (int i = 0; i < tally.ggaTalkerCount; ++i) {
+    ReceiverSettings probe;
+    if (StatsOf(tally, 1u << i).count > 0 && ParseTalkers(tally.ggaTalkers[i].talker, probe)) {
+      mask |= 1u << i;
+    }
+  }
+  return mask;
+}
+
+unsigned PlausibleTalkers(const Tally& tally, unsigned mask) {
+  unsigned plausible = 0;
+  for (int i = 0; i < tally.ggaTalkerCount; ++i) {
+    if (((mask >> i) & 1u) && DelayPlausible(StatsOf(tally, 1u << i).median)) {
+      plausible |= 1u << i;
+    }
+  }
+  return plausible;
+}
+
+void JoinTalkers(const Tally& tally, unsigned mask, char* text, std::size_t size) {
+  text[0] = '\0';
+  for (int i = 0; i < tally.ggaTalkerCount; ++i) {
+    if (!((mask >> i) & 1u)) continue;
+    const std::size_t used = std::strlen(text);
+    std::snprintf(text + used, size - used, "%s%s", used > 0 ? "," : "",
+                  tally.ggaTalkers[i].talker);
+  }
+}
+
+// The fix qualities the talkers sent that may be advised, rising.
+void JoinFixes(const Tally& tally, unsigned mask, char* text, std::size_t size) {
+  text[0] = '\0';
+  for (char quality = '0'; quality <= '9'; ++quality) {
+    const char wanted[2] = {quality, '\0'};
+    if (!FixQualityAdvisable(wanted)) continue;
+    bool seen = false;
+    for (int i = 0; i < tally.ggaTalkerCount && !seen; ++i) {
+      if (!((mask >> i) & 1u)) continue;
+      for (int f = 0; f < tally.ggaTalkers[i].fixCount; ++f) {
+        seen = seen || std::strcmp(tally.ggaTalkers[i].fixes[f], wanted) == 0;
+      }
+    }
+    if (!seen) continue;
+    const std::size_t used = std::strlen(text);
+    std::snprintf(text + used, size - used, "%s%c", used > 0 ? "," : "", quality);
+  }
+}
+
+// The same talkers, in whatever order.
+bool SameTalkers(const ReceiverSettings& a, const ReceiverSettings& b) {
+  for (int i = 0; i < a.addressCount; ++i) {
+    if (!SettingsSelectGga(b, a.ggaAddresses[i])) return false;
+  }
+  for (int i = 0; i < b.addressCount; ++i) {
+    if (!SettingsSelectGga(a, b.ggaAddresses[i])) return false;
+  }
+  return true;
+}
+
+// Every quality the receiver sent is accepted; more may be (a user may list
+// an RTK quality that comes and goes).
+bool AcceptsEvery(const ReceiverSettings& there, const ReceiverSettings& sent) {
+  for (int i = 0; i < sent.fixCount; ++i) {
+    if (!SettingsAcceptFix(there, sent.fixQualities[i])) return false;
+  }
+  return true;
+}
+
+// Read back as Tockwise reads the keys, so that what is printed is what it
+// will use; compared with what the file holds, or the defaults without one.
+// A value Tockwise refuses must change too.
+void CompareWith(Suggestion& s, const IniSettings& there) {
+  const ReceiverSettings& inForce = there.receiver;
+  ReceiverSettings chosen;
+  s.portNeeded = !there.exists || there.port != s.port;
+  s.baudNeeded = !there.exists || there.baud != static_cast<long long>(s.baud);
+  s.talkersNeeded =
+      there.talkersRefused || !ParseTalkers(s.talkers, chosen) || !SameTalkers(chosen, inForce);
+  s.fixesNeeded =
+      there.fixesRefused || !ParseFixQualities(s.fixes, chosen) || !AcceptsEvery(inForce, chosen);
+  s.offsetNeeded =
+      s.offset.known &&
+      (there.offsetRefused || std::abs(s.offset.ms - inForce.timeOffsetMs) > kOffsetToleranceMs);
+  s.against = there.exists ? there.path : nullptr;
+  s.offsetInForce = inForce.timeOffsetMs;
+}
+
+void PrintHeading(const Suggestion& s) {
+  if (s.against == nullptr) {
+    Print("\nFor Tockwise.ini, section [Tockwise], the receiver on COM%d:\n", s.port);
+  } else if (SuggestsChanges(s)) {
+    Print("\nTo change in %s, section [Tockwise], for the receiver on COM%d:\n", s.against, s.port);
+  } else {
+    Print("\n%s already holds the settings for the receiver on COM%d.\n", s.against, s.port);
+  }
+}
+
+void PrintNoOffsetLine(const Suggestion& s) {
+  if (s.against == nullptr) {
+    Print("The delay is within %d ms of the default GPSTimeOffsetMs=1000.\n",
+          static_cast<int>(kOffsetToleranceMs));
+  } else {
+    Print("The delay is within %d ms of GPSTimeOffsetMs=%d in Tockwise.ini.\n",
+          static_cast<int>(kOffsetToleranceMs), static_cast<int>(s.offsetInForce));
+  }
+}
+
+}  // namespace
+
+bool SuggestsChanges(const Suggestion& s) {
+  return s.portNeeded || s.baudNeeded || s.talkersNeeded || s.fixesNeeded || s.offsetNeeded;
+}
+
+bool SuggestSettings(const Tally& tally, int port, std::uint32_t baud, const IniSettings& there,
+                     Suggestion& s) {
+  s = Suggestion{};
+  s.port = port;
+  s.baud = baud;
+  const unsigned measured = MeasuredTalkers(tally);
+  if (measured == 0) return false;
+  // A talker whose time is far from the PC clock's does not show the
+  // receiver's delay: the PC clock is off when all are, the talker's time is
+  // stale when only some are.
+  const unsigned plausible = PlausibleTalkers(tally, measured);
+  s.clockOff = plausible == 0;
+  const unsigned chosen = s.clockOff ? measured : plausible;
+  JoinTalkers(tally, chosen, s.talkers, sizeof s.talkers);
+  JoinTalkers(tally, measured & ~chosen, s.leftOut, sizeof s.leftOut);
+  JoinFixes(tally, chosen, s.fixes, sizeof s.fixes);
+  s.delay = StatsOf(tally, chosen);
+  s.burst = BurstStatsOf(tally, chosen);
+  s.offset = ChooseOffset(s.delay, s.burst, s.clockOff);
+  s.fractions = tally.fractions;
+  CompareWith(s, there);
+  return true;
+}
+
+void PrintSuggestion(const Suggestion& s) {
+  PrintHeading(s);
+  if (s.portNeeded) Print("  GPSComPort=%d\n", s.port);
+  if (s.baudNeeded) Print("  GPSBaudRate=%u\n", static_cast<unsigned>(s.baud));
+  if (s.talkersNeeded) Print("  GPSTalkers=%s\n", s.talkers);
+  if (s.fixesNeeded) Print("  GPSFixQualities=%s\n", s.fixes);
+  if (s.offsetNeeded) Print("  GPSTimeOffsetMs=%d\n", static_cast<int>(s.offset.ms));
+  if (s.leftOut[0] != '\0') {
+    Print("Left out: %s, whose sentences' time is far from the other talkers'.\n", s.leftOut);
+  }
+  if (s.offset.fromBurst) {
+    PrintBurstOffsetNote(s.offset, s.delay, s.burst);
+    if (!s.offsetNeeded) PrintNoOffsetLine(s);
+    return;
+  }
+  if (s.clockOff) {
+    Print("No GPSTimeOffsetMs: the GGAs arrived %d ms after their second by the PC clock,\n",
+          static_cast<int>(s.delay.median));
+    Print("and no receiver is that late: the PC clock is off. Set it from an accurate\n");
+    Print("source and run TockwiseCheck again.\n");
+    return;
+  }
+  if (!s.offsetNeeded) PrintNoOffsetLine(s);
+  Print("The offset is only as good as the PC clock was while measuring: set the clock\n");
+  Print("from an accurate source first (for instance w32tm /resync; not by Tockwise,\n");
+  Print("whose own offset would be measured back), then run TockwiseCheck again.\n");
+  if (s.delay.max - s.delay.min > kWideSpreadMs) {
+    Print("The delay varies by %d ms: a setting may be off by that much.\n",
+          static_cast<int>(s.delay.max - s.delay.min));
+  }
+  if (s.fractions) {
+    Print("The GGAs carry fractions of a second: the delay is counted after each sentence's\n");
+    Print("own time, fraction included, as Tockwise counts its offset.\n");
+  }
+}

@@ -1,0 +1,192 @@
+#include "checker/stats/stats_summary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// A drift may wander this much (temperature) without a pair being left out.
+constexpr double kWanderPpm = 5.0;
+constexpr double kScatterTimes = 6.0;
+constexpr double kLeastKeepMs = 50.0;
+constexpr std::int64_t kFixWaitMs = 5 * 60000;
+
+struct Pair {
+  double rate;  // -c/t
+  double weight;
+};
+
+std::int64_t scratch[kStatsRowSlots];  // sorted copies; no heap
+Pair pairs[kStatsRowSlots];
+
+std::int64_t Percentile(int count, int percent) {
+  std::sort(scratch, scratch + count);
+  const int rank = static_cast<int>((static_cast<std::int64_t>(count) * percent + 99) / 100);
+  return scratch[rank > 0 ? rank - 1 : 0];
+}
+
+void SummarizeCorrections(const StatsTable& table, StatsSummary& s) {
+  int largestAt = 0;
+  for (int i = 0; i < table.count; ++i) {
+    scratch[i] = table.rows[i].correctionMs;
+    if (std::llabs(scratch[i]) > std::llabs(table.rows[largestAt].correctionMs)) largestAt = i;
+  }
+  s.correctionLargest = table.rows[largestAt].correctionMs;
+  s.largestAtMs = table.rows[largestAt].utcMs;
+  s.correctionMedian = Percentile(table.count, 50);
+  for (int i = 0; i < table.count; ++i) scratch[i] = std::llabs(table.rows[i].correctionMs);
+  s.correctionP95 = Percentile(table.count, 95);
+}
+
+void SummarizeDelays(const StatsTable& table, StatsSummary& s) {
+  for (int i = 0; i < table.count; ++i) scratch[i] = table.rows[i].delayMs;
+  s.delayMedian = static_cast<std::int32_t>(Percentile(table.count, 50));
+  s.delayP95 = static_cast<std::int32_t>(Percentile(table.count, 95));
+  s.delayMax = static_cast<std::int32_t>(scratch[table.count - 1]);
+}
+
+// Keeps the longest gaps, longest first.
+void NoteGap(StatsSummary& s, std::int64_t fromMs, std::int64_t lengthMs) {
+  ++s.gapCount;
+  s.gapTotalMs += lengthMs;
+  int at = s.longestGapCount;
+  if (at == kLongestGapSlots) {
+    if (s.longestGaps[at - 1].lengthMs >= lengthMs) return;
+    --at;  // the shortest kept makes room
+  } else {
+    ++s.longestGapCount;
+  }
+  while (at > 0 && s.longestGaps[at - 1].lengthMs < lengthMs) {
+    s.longestGaps[at] = s.longestGaps[at - 1];
+    --at;
+  }
+  s.longestGaps[at] = StatsGap{fromMs, lengthMs};
+}
+
+// The drift first from the weighted median of the pairs' rates: one wild pair
+// cannot move it.
+double RobustDrift(const StatsTable& table) {
+  int count = 0;
+  double total = 0;
+  for (int i = 1; i < table.count; ++i) {
+    const double t = static_cast<double>(table.rows[i].utcMs - table.rows[i - 1].utcMs);
+    if (t <= 0) continue;
+    pairs[count++] = Pair{-static_cast<double>(table.rows[i].correctionMs) / t, t};
+    total += t;
+  }
+  if (count == 0) return 0;
+  std::sort(pairs, pairs + count, [](const Pair& a, const Pair& b) { return a.rate < b.rate; });
+  double sum = 0;
+  for (int i = 0; i < count; ++i) {
+    sum += pairs[i].weight;
+    if (sum >= total / 2) return pairs[i].rate;
+  }
+  return pairs[count - 1].rate;
+}
+
+// Leaves out the pairs far from the drift screenPpm; the drift of the rest is
+// their corrections' sum over their time's: the jitter of the settings
+// within a run of pairs cancels.
+void SumKeptPairs(const StatsTable& table, StatsSummary& s, int& runs, double& time) {
+  double corrections = 0;
+  bool inRun = false;
+  runs = 0;
+  time = 0;
+  s.pairsUsed = 0;
+  s.pairsLeftOut = 0;
+  for (int i = 1; i < table.count; ++i) {
+    const bool kept = DriftPairKept(s, table.rows[i - 1], table.rows[i]);
+    if (kept) {
+      corrections += static_cast<double>(table.rows[i].correctionMs);
+      time += static_cast<double>(table.rows[i].utcMs - table.rows[i - 1].utcMs);
+      ++s.pairsUsed;
+      runs += inRun ? 0 : 1;
+    } else {
+      ++s.pairsLeftOut;
+    }
+    inRun = kept;
+  }
+  if (time > 0) s.driftPpm = -corrections / time * 1e6;
+}
+
+// Screened first against the weighted median of the pairs' rates, which one
+// wild pair cannot move but which is coarse when the pairs are short; then
+// once more against the drift of the pairs kept.
+void FitDrift(const StatsTable& table, StatsSummary& s) {
+  const double rate = RobustDrift(table);
+  int count = 0;
+  for (int i = 1; i < table.count; ++i) {
+    const double t = static_cast<double>(table.rows[i].utcMs - table.rows[i - 1].utcMs);
+    if (t <= 0) continue;
+    const double residual = static_cast<double>(table.rows[i].correctionMs) + rate * t;
+    scratch[count++] = static_cast<std::int64_t>(std::llround(std::fabs(residual) * 1000));
+  }
+  if (count == 0) return;
+  s.scatterMs = 1.4826 * static_cast<double>(Percentile(count, 50)) / 1000;
+  s.keepWithinMs = std::max(kScatterTimes * s.scatterMs, kLeastKeepMs);
+  s.screenPpm = rate * 1e6;
+  int runs = 0;
+  double time = 0;
+  SumKeptPairs(table, s, runs, time);
+  if (time <= 0) return;
+  s.screenPpm = s.driftPpm;
+  SumKeptPairs(table, s, runs, time);
+  if (time <= 0) return;
+  s.driftKnown = true;
+  // Each run of pairs leaves the jitter of its two ends; each correction, a
+  // whole number of ms, is rounded by up to half a ms, which does not cancel.
+  const double jitter = std::max(s.scatterMs, 1.0);
+  const double variance = jitter * jitter * runs + s.pairsUsed / 12.0;
+  s.driftUncertaintyPpm = std::sqrt(variance) / time * 1e6;
+}
+
+void ChooseIntervals(StatsSummary& s) {
+  const double perMs = (std::fabs(s.driftPpm) + s.driftUncertaintyPpm) * 1e-6;
+  // A setting is off by about the scatter of a pair over the square root of two.
+  const double settingMs = 2 * s.scatterMs / std::sqrt(2.0);
+  for (int i = 0; i < kLimitCount; ++i) {
+    s.intervalMin[i] = 0;
+    const double room = kLimitsMs[i] - settingMs;
+    if (!s.driftKnown) {
+      s.reach[i] = IntervalReach::kNoDrift;
+    } else if (room <= 0) {
+      s.reach[i] = IntervalReach::kTooScattered;
+    } else {
+      const double minutes = perMs > 0 ? room / perMs / 60000 : kLongestIntervalMin;
+      s.intervalMin[i] = static_cast<std::int32_t>(std::min<double>(minutes, kLongestIntervalMin));
+      s.reach[i] = s.intervalMin[i] < 1 ? IntervalReach::kEveryGga : IntervalReach::kInterval;
+    }
+  }
+}
+
+}  // namespace
+
+bool IsGap(const StatsRow& before, const StatsRow& after) {
+  const std::int64_t limit = 2 * static_cast<std::int64_t>(after.intervalMin) * 60000 + kFixWaitMs;
+  return after.utcMs - before.utcMs > limit;
+}
+
+bool DriftPairKept(const StatsSummary& s, const StatsRow& before, const StatsRow& after) {
+  const double t = static_cast<double>(after.utcMs - before.utcMs);
+  if (t <= 0) return false;
+  const double residual = static_cast<double>(after.correctionMs) + s.screenPpm * 1e-6 * t;
+  return std::fabs(residual) <= s.keepWithinMs + kWanderPpm * 1e-6 * t;
+}
+
+void SummarizeStats(const StatsTable& table, StatsSummary& s) {
+  s = StatsSummary{};
+  s.settings = table.count;
+  if (table.count == 0) return;
+  s.firstMs = table.rows[0].utcMs;
+  s.lastMs = table.rows[table.count - 1].utcMs;
+  SummarizeCorrections(table, s);
+  SummarizeDelays(table, s);
+  for (int i = 1; i < table.count; ++i) {
+    if (IsGap(table.rows[i - 1], table.rows[i])) {
+      NoteGap(s, table.rows[i - 1].utcMs, table.rows[i].utcMs - table.rows[i - 1].utcMs);
+    }
+  }
+  FitDrift(table, s);
+  ChooseIntervals(s);
+}

@@ -1,0 +1,22 @@
+// Which event of the Windows Event Log a diagnostic line is, in service mode.
+#pragma once
+
+#include <cstdint>
+
+#include "clocksync/diagnostics/diagnostic_lines.h"
+#include "platform/windows_event_log.h"
+
+struct DiagnosticEvent {
+  std::uint32_t id;
+  platform::EventLevel level;
+};
+
+// The first line of a problem: a warning with the condition's own id.
+DiagnosticEvent ProblemEvent(Condition condition);
+// Its end line: information, 100 above the problem's id.
+DiagnosticEvent RecoveryEvent(Condition condition);
+// Windows refused a setting (an error), and the clock is set again.
+DiagnosticEvent RefusalEvent();
+DiagnosticEvent SettingAgainEvent();
+// The statistics file cannot be written (a warning; it has no end line).
+DiagnosticEvent StatisticsEvent();

@@ -1,0 +1,47 @@
+// The statistics file: with Statistics=1 in Tockwise.ini, one CSV row per
+// setting of the clock, appended to Tockwise-stats.csv beside the log and
+// kept across runs (at 1,000,000 bytes it is moved to Tockwise-stats.old.csv
+// and a new one is begun). Rows are written whole or not at all; a file that
+// cannot be written is named once by a diagnostic line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/clock.h"
+
+constexpr std::uint64_t kStatsFileLimit = 1000000;  // bytes
+constexpr char kStatsHeader[] =
+    "utc,correction_ms,delay_ms,age_ms,talker,quality,satellites,hdop,interval_min\r\n";
+
+// What one setting of the clock knows of itself.
+struct SettingFacts {
+  platform::SystemTime value;  // the new clock value set
+  std::int64_t correctionMs;   // the value minus the PC clock read just before
+  std::uint32_t delayMs;       // the program's own: line feed seen to clock set
+  std::int64_t ageMs;          // the value minus the sentence's own time of day
+  const char* text;            // the sentence text
+};
+
+// Room for a row: the numbers and three receiver fields of at most 32
+// characters each.
+constexpr std::size_t kStatsRowSize = 256;
+using StatsRow = char[kStatsRowSize];
+
+// The row of one setting, "\r\n" included; interval is GPSTSyncInterval.
+void FormatStatsRow(const SettingFacts& facts, std::int32_t interval, StatsRow& row);
+
+// Reads Statistics from the configuration file ("1" on; "0" or missing off;
+// any other value is named on the console and counts as off) and builds the
+// file's paths in the log's directory.
+void LoadStatisticsSetting(const char* configPath, const char* directory);
+
+// As at start-up, before the settings are read: no statistics file.
+void TurnStatisticsOff();
+
+// Appends the setting's row when Statistics is on. False, with the error of
+// the call that failed, when the row could not be written whole.
+bool KeepSettingRow(const SettingFacts& facts, std::uint32_t& error);
+
+// The file's path (empty while Statistics is off).
+const char* StatisticsPath();

@@ -1,0 +1,135 @@
+// The statistics file: settings kept across runs, bounded in size, each row
+// written whole or not at all.
+#include <cstdio>
+#include <cstring>
+
+#include "clocksync/records/file_path.h"
+#include "clocksync/records/setting_stats.h"
+#include "clocksync/settings/settings_warning.h"
+#include "clocksync/settings/state.h"
+#include "platform/error.h"
+#include "platform/file_upkeep.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr char kSection[] = "Tockwise";
+constexpr char kStatsFileName[] = "Tockwise-stats.csv";
+constexpr char kOldStatsFileName[] = "Tockwise-stats.old.csv";
+constexpr std::size_t kValueSize = 64;
+constexpr std::uint32_t kTailSize = 1024;                // several rows
+constexpr std::uint32_t kErrorFilenameExcedRange = 206;  // a path too long
+
+struct StatsFile {
+  bool on;
+  bool pathsFit;
+  char path[kPathSize];
+  char oldPath[kPathSize];
+};
+
+StatsFile stats;
+
+// Where the next row goes.
+struct Place {
+  std::uint64_t end;  // after the last whole line: a row cut short is cut off
+  bool moveAside;     // no line end in the tail: not a file of ours, keep it
+};
+
+// A row cut short (the power failed while it was written) ends without its
+// line feed; the next row must not be glued to it, so the file is cut back
+// to its last whole line. All rows are shorter than the tail looked at.
+bool FindPlace(platform::Handle file, Place& place) {
+  std::uint64_t size = 0;
+  if (!platform::file_size(file, size)) return false;
+  place = Place{size, false};
+  if (size == 0) return true;
+  char tail[kTailSize];
+  const std::uint64_t from = size > kTailSize ? size - kTailSize : 0;
+  const auto length = static_cast<std::uint32_t>(size - from);
+  std::uint32_t got = 0;
+  if (!platform::read_at(file, from, tail, length, got) || got != length) return false;
+  for (std::uint32_t i = got; i > 0; --i) {
+    if (tail[i - 1] == '\n') {
+      place.end = from + i;
+      return true;
+    }
+  }
+  place.end = 0;
+  place.moveAside = from > 0;
+  return true;
+}
+
+platform::Handle OpenStats() {
+  return platform::create_file(stats.path, platform::kGenericRead | platform::kGenericWrite,
+                               platform::kFileShareRead, platform::kOpenAlways, 0);
+}
+
+// Opens the file and finds where the row goes; a file that the row would take
+// past the limit (or one not of ours) is first moved aside to the old name.
+bool OpenForRow(std::size_t rowLength, platform::Handle& file, Place& place) {
+  file = OpenStats();
+  if (file == platform::kInvalidHandle) return false;
+  if (!FindPlace(file, place)) return false;
+  if (!place.moveAside && place.end + rowLength <= kStatsFileLimit) return true;
+  platform::close_handle(file);
+  file = platform::kInvalidHandle;
+  if (!platform::replace_file(stats.path, stats.oldPath)) return false;
+  file = OpenStats();
+  return file != platform::kInvalidHandle && FindPlace(file, place);
+}
+
+// One write: the header first when the file is new. False, with the error of
+// the call that failed, when the row could not be written whole.
+bool AppendRow(const StatsRow& row, std::uint32_t& error) {
+  char line[sizeof kStatsHeader + kStatsRowSize];
+  platform::Handle file = platform::kInvalidHandle;
+  Place place{};
+  bool written = OpenForRow(std::strlen(row), file, place);
+  if (written) {
+    std::snprintf(line, sizeof line, "%s%s", place.end == 0 ? kStatsHeader : "", row);
+    const auto length = static_cast<std::uint32_t>(std::strlen(line));
+    std::uint32_t count = 0;
+    std::uint64_t size = 0;
+    written = platform::file_size(file, size) &&
+              (place.end == size || platform::cut_file(file, place.end)) &&
+              platform::seek_to_end(file) && platform::write_file(file, line, length, count) &&
+              count == length;
+  }
+  error = platform::last_error();
+  if (file != platform::kInvalidHandle) platform::close_handle(file);
+  return written;
+}
+
+}  // namespace
+
+void TurnStatisticsOff() {
+  stats = StatsFile{};
+}
+
+void LoadStatisticsSetting(const char* configPath, const char* directory) {
+  TurnStatisticsOff();
+  char value[kValueSize];
+  platform::get_profile_string(kSection, "Statistics", "0", value, sizeof value, configPath);
+  if (std::strcmp(value, "1") != 0 && std::strcmp(value, "0") != 0) {
+    WarnBadSetting("Statistics", value, "0 or 1", "0");
+  }
+  stats.on = std::strcmp(value, "1") == 0;
+  if (!stats.on) return;
+  stats.pathsFit = BuildFilePath(stats.path, sizeof stats.path, directory, kStatsFileName) &&
+                   BuildFilePath(stats.oldPath, sizeof stats.oldPath, directory, kOldStatsFileName);
+}
+
+bool KeepSettingRow(const SettingFacts& facts, std::uint32_t& error) {
+  if (!stats.on) return true;
+  if (!stats.pathsFit) {
+    error = kErrorFilenameExcedRange;
+    return false;
+  }
+  StatsRow row;
+  FormatStatsRow(facts, programState.syncIntervalMinutes, row);
+  return AppendRow(row, error);
+}
+
+const char* StatisticsPath() {
+  return stats.on ? stats.path : "";
+}

@@ -1,0 +1,3 @@
+#include "clocksync/settings/state.h"
+
+ProgramState programState;  // constant-initialised: all members have constant initialisers

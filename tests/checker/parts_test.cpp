@@ -1,0 +1,186 @@
+// The pieces of TockwiseCheck: its command line, the delay of a GGA's line
+// feed after the top of its second and the statistics over those delays. Its
+// lines are Tockwise's (nmea_line_test).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "checker/console/check_options.h"
+#include "checker/run_check.h"
+#include "checker/search/delay_stats.h"
+#include "checker/search/tally.h"
+#include "platform/sim/sim.h"
+
+namespace {
+
+struct ArgumentsRow {
+  const char* name;
+  std::vector<const char*> arguments;
+  int exitCode;
+  const char* printed;  // the start of what is printed
+};
+
+const std::string kLongPath = "C:\\" + std::string(509, 'x');  // 512 characters: one too many
+
+// No ports in the simulation: a run that gets past its arguments ends with 1.
+const ArgumentsRow kArguments[] = {
+    {"no arguments", {}, 1, "TockwiseCheck " TOCKWISE_VERSION ": the system lists no COM ports"},
+    {"--help",
+     {"--help"},
+     0,
+     "Usage: TockwiseCheck.exe [--port N] [--baud B] [--seconds S] [--ini PATH]\n"},
+    {"-h after others", {"--port", "3", "-h"}, 0, "Usage:"},
+    {"/?", {"/?"}, 0, "Usage:"},
+    {"all three",
+     {"--port", "3", "--baud", "4800", "--seconds", "1"},
+     1,
+     "TockwiseCheck " TOCKWISE_VERSION ": looking for a GPS receiver on COM3."},
+    {"port 255",
+     {"--port", "255"},
+     1,
+     "TockwiseCheck " TOCKWISE_VERSION ": looking for a GPS receiver on COM255."},
+    {"unknown", {"--frob"}, 2, "TockwiseCheck: unknown argument \"--frob\"; see"},
+    {"a bare port", {"3"}, 2, "TockwiseCheck: unknown argument \"3\""},
+    {"nothing after --port", {"--port"}, 2, "TockwiseCheck: a number must follow \"--port\""},
+    {"port 0", {"--port", "0"}, 2, "TockwiseCheck: no COM port number (1 to 255): \"0\""},
+    {"port 256", {"--port", "256"}, 2, "TockwiseCheck: no COM port number"},
+    {"port with a letter", {"--port", "3x"}, 2, "TockwiseCheck: no COM port number"},
+    {"negative baud", {"--baud", "-9600"}, 2, "TockwiseCheck: no line speed: \"-9600\""},
+    {"baud too high", {"--baud", "4000001"}, 2, "TockwiseCheck: no line speed"},
+    {"seconds 0", {"--seconds", "0"}, 2, "TockwiseCheck: no number of seconds (1 to 3600)"},
+    {"seconds 3601", {"--seconds", "3601"}, 2, "TockwiseCheck: no number of seconds"},
+    {"nothing after --report",
+     {"--report"},
+     2,
+     "TockwiseCheck: a file name must follow \"--report\"; see"},
+    {"--report of a missing file",
+     {"--report", "x.csv"},
+     1,
+     "TockwiseCheck: cannot read the statistics file \"x.csv\"\n"},
+    {"--ini and --write",
+     {"--ini", "D:\\Tockwise.ini", "--write"},
+     1,
+     "TockwiseCheck " TOCKWISE_VERSION ": the system lists no COM ports"},
+    {"nothing after --ini", {"--write", "--ini"}, 2, "TockwiseCheck: a path must follow \"--ini\""},
+    {"an empty --ini path",
+     {"--ini", ""},
+     2,
+     "TockwiseCheck: no path of 1 to 511 characters: \"\""},
+    {"an --ini path too long",
+     {"--ini", kLongPath.c_str()},
+     2,
+     "TockwiseCheck: no path of 1 to 511"},
+    {"--write with a value", {"--write", "yes"}, 2, "TockwiseCheck: unknown argument \"yes\""},
+};
+
+TEST(CheckerArguments, ExitCodeAndFirstLine) {
+  for (const ArgumentsRow& row : kArguments) {
+    SCOPED_TRACE(row.name);
+    sim::reset();
+    std::vector<char*> argv{const_cast<char*>("TockwiseCheck.exe")};
+    for (const char* argument : row.arguments) argv.push_back(const_cast<char*>(argument));
+    EXPECT_EQ(RunCheck(static_cast<int>(argv.size()), argv.data()), row.exitCode);
+    EXPECT_EQ(sim::stdout_text().rfind(row.printed, 0), 0u) << sim::stdout_text();
+  }
+}
+
+struct DelayRow {
+  const char* name;
+  const char* timeField;
+  int hour, minute, second, millisecond;  // the PC clock at the line feed
+  bool valid;
+  std::int32_t ms;
+  bool fraction;
+};
+
+const DelayRow kDelays[] = {
+    {"plain", "123519", 12, 35, 19, 450, true, 450, false},
+    {"a zero fraction", "123519.00", 12, 35, 19, 450, true, 450, false},
+    {"a fraction: after the sentence's own time", "123519.40", 12, 35, 19, 900, true, 500, true},
+    {"a fraction of one digit", "123519.4", 12, 35, 19, 900, true, 500, true},
+    {"a fraction of three digits", "123519.809", 12, 35, 20, 100, true, 291, true},
+    {"digits below a millisecond", "123519.8095", 12, 35, 20, 100, true, 291, true},
+    {"a second late", "123519", 12, 35, 20, 300, true, 1300, false},
+    {"the PC clock behind", "123519", 12, 35, 18, 900, true, -100, false},
+    {"across midnight, late", "235959", 0, 0, 0, 300, true, 1300, false},
+    {"across midnight, early", "000000", 23, 59, 59, 900, true, -100, false},
+    {"twelve hours apart", "000000", 12, 0, 0, 0, true, 43200000, false},
+    {"short", "12351", 12, 35, 19, 0, false, 0, false},
+    {"a letter", "1235x9", 12, 35, 19, 0, false, 0, false},
+    {"hour 24", "240000", 0, 0, 0, 0, false, 0, false},
+    {"second 60", "235960", 0, 0, 0, 0, false, 0, false},
+    {"something after", "123519 ", 12, 35, 19, 0, false, 0, false},
+    {"empty", "", 12, 35, 19, 0, false, 0, false},
+};
+
+TEST(CheckerGgaDelay, LineFeedAfterTheTopOfTheSecond) {
+  for (const DelayRow& row : kDelays) {
+    SCOPED_TRACE(row.name);
+    platform::SystemTime arrival{2024, 3, 2, 5, 0, 0, 0, 0};
+    arrival.wHour = static_cast<std::uint16_t>(row.hour);
+    arrival.wMinute = static_cast<std::uint16_t>(row.minute);
+    arrival.wSecond = static_cast<std::uint16_t>(row.second);
+    arrival.wMilliseconds = static_cast<std::uint16_t>(row.millisecond);
+    std::int32_t ms = -1;
+    bool fraction = false;
+    ASSERT_EQ(GgaDelayMs(row.timeField, arrival, ms, fraction), row.valid);
+    if (!row.valid) continue;
+    EXPECT_EQ(ms, row.ms);
+    EXPECT_EQ(fraction, row.fraction);
+  }
+}
+
+struct Sample {
+  int talkerIndex;
+  std::int32_t ms;
+};
+
+struct StatsRow {
+  const char* name;
+  std::vector<Sample> delays;  // talker row and delay, in arrival order
+  unsigned talkerMask;
+  DelayStats expected;
+};
+
+// Small tables, unsorted, so that a median, minimum or maximum taken from the
+// wrong place or over part of the samples shows.
+const StatsRow kStats[] = {
+    {"none", {}, ~0u, {0, 0, 0, 0}},
+    {"one", {{0, 450}}, ~0u, {1, 450, 450, 450}},
+    {"two: the mean of both", {{0, 301}, {0, 100}}, ~0u, {2, 200, 100, 301}},
+    {"odd count: the middle one", {{0, 900}, {0, 100}, {0, 300}}, ~0u, {3, 300, 100, 900}},
+    {"even count: the mean of the middle two",
+     {{0, 400}, {0, 100}, {0, 700}, {0, 200}},
+     ~0u,
+     {4, 300, 100, 700}},
+    {"extremes first and last as they came",
+     {{0, -50}, {0, 20}, {0, 10}, {0, 990}},
+     ~0u,
+     {4, 15, -50, 990}},
+    {"negative even count", {{0, -101}, {0, -300}}, ~0u, {2, -200, -300, -101}},
+    {"one talker of two",
+     {{0, 500}, {1, 100}, {0, 700}, {1, 900}, {0, 600}},
+     1u << 1,
+     {2, 500, 100, 900}},
+    {"a talker that sent nothing", {{0, 500}}, 1u << 1, {0, 0, 0, 0}},
+};
+
+Tally statsTally;  // large: not on the stack
+
+TEST(CheckerDelayStats, MedianMinimumAndMaximumOverEverySample) {
+  for (const StatsRow& row : kStats) {
+    SCOPED_TRACE(row.name);
+    ResetTally(statsTally);
+    for (const Sample& sample : row.delays) {
+      statsTally.delays[statsTally.delayCount++] = GgaDelay{sample.talkerIndex, sample.ms, -1};
+    }
+    const DelayStats stats = StatsOf(statsTally, row.talkerMask);
+    EXPECT_EQ(stats.count, row.expected.count);
+    EXPECT_EQ(stats.median, row.expected.median);
+    EXPECT_EQ(stats.min, row.expected.min);
+    EXPECT_EQ(stats.max, row.expected.max);
+  }
+}
+
+}  // namespace

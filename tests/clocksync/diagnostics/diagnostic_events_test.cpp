@@ -1,0 +1,153 @@
+// The diagnostic lines in the Windows Event Log: in service mode each line
+// Tockwise.log gets is also one event, with the id of its kind; in
+// interactive mode nothing goes there.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/sim/sim_windows_event_log.h"
+#include "tests/clocksync/diagnostics/diagnostics_support.h"
+
+namespace {
+
+using namespace diagnostics_test;
+using platform::EventLevel;
+
+struct Event {
+  std::uint32_t id;
+  EventLevel level;
+};
+
+struct Row {
+  const char* name;
+  std::function<void()> arrange;
+  int runS;
+  std::vector<Event> events;
+};
+
+const Row kRows[] = {
+    {"a healthy receiver: no event",
+     [] {
+       sim::add_serial_port(1);
+       SendGga(0, 80);
+     },
+     80,
+     {}},
+    {"a line error, then the port open again",
+     [] {
+       sim::add_serial_port(1);
+       SendGga(0, 40);
+       At(20, [] { sim::set_serial_fault(1, sim::SerialFault::kRead, true); });
+       sim::schedule_at_us(20 * kSecond + kSecond / 10,
+                           [] { sim::set_serial_fault(1, sim::SerialFault::kRead, false); });
+     },
+     40,
+     {{101, EventLevel::kWarning}, {201, EventLevel::kInformation}}},
+    {"no such port, then plugged in",
+     [] {
+       At(30, [] {
+         sim::add_serial_port(1);
+         SendGga(31, 60);
+       });
+     },
+     60,
+     {{102, EventLevel::kWarning}, {202, EventLevel::kInformation}}},
+    {"a line speed the port refuses, then accepts",
+     [] {
+       sim::add_serial_port(1);
+       sim::set_serial_fault(1, sim::SerialFault::kSetCommState, true);
+       SendGga(0, 60);
+       At(30, [] { sim::set_serial_fault(1, sim::SerialFault::kSetCommState, false); });
+     },
+     60,
+     {{103, EventLevel::kWarning}, {203, EventLevel::kInformation}}},
+    {"a silent receiver, then sentences",
+     [] {
+       sim::add_serial_port(1);
+       SendGga(30, 60);
+     },
+     60,
+     {{104, EventLevel::kWarning}, {204, EventLevel::kInformation}}},
+    {"noise, then sentences",
+     [] {
+       sim::add_serial_port(1);
+       SendNoise(0, 40);
+       SendGga(40, 70);
+     },
+     70,
+     {{105, EventLevel::kWarning}, {205, EventLevel::kInformation}}},
+    {"GNGGA only, then GPGGA",
+     [] {
+       sim::add_serial_port(1);
+       SendGga(0, 40, "GN");
+       SendGga(40, 70);
+     },
+     70,
+     {{106, EventLevel::kWarning}, {206, EventLevel::kInformation}}},
+    {"no fix, then a fix",
+     [] {
+       sim::add_serial_port(1);
+       SendGga(0, 100, "GP", "0");
+       SendGga(100, 110);
+     },
+     110,
+     {{107, EventLevel::kWarning}, {207, EventLevel::kInformation}}},
+    {"settings refused, then made",
+     [] {
+       sim::add_serial_port(1);
+       SendGga(0, 40);
+       sim::set_time_always_fails(true);
+       At(20, [] { sim::set_time_always_fails(false); });
+     },
+     40,
+     {{108, EventLevel::kError}, {208, EventLevel::kInformation}}},
+};
+
+TEST(DiagnosticEvents, ServiceModeReportsEachLineAsTheEventOfItsKind) {
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    StartLink();
+    programState.syncIntervalMinutes = 0;
+    StartDiagnostics(false);
+    row.arrange();
+    RunFor(row.runS);
+
+    const std::vector<std::string> logged = LoggedDiagnostics();
+    const std::vector<sim::ReportedEvent>& events = sim::reported_events();
+    ASSERT_EQ(events.size(), row.events.size());
+    ASSERT_EQ(logged.size(), events.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      EXPECT_EQ(events[i].eventId, row.events[i].id) << i;
+      EXPECT_EQ(events[i].level, row.events[i].level) << i;
+      EXPECT_EQ(events[i].text, logged[i]) << i;
+    }
+    // The console shows the settings alone (nobody reads it in service mode).
+    EXPECT_EQ(sim::stdout_text().find("COM1"), std::string::npos);
+  }
+}
+
+TEST(DiagnosticEvents, InteractiveModeWritesNoEvent) {
+  StartLink();
+  StartDiagnostics(true);
+  sim::add_serial_port(1);
+  SendGga(30, 60);
+  RunFor(60);
+  EXPECT_EQ(LoggedDiagnostics().size(), 2u);
+  EXPECT_TRUE(sim::reported_events().empty());
+}
+
+// A full or missing Application log costs the lines nothing.
+TEST(DiagnosticEvents, AnEventLogThatFailsLeavesTheLogLines) {
+  StartLink();
+  sim::set_event_log_fails(true);
+  StartDiagnostics(false);
+  sim::add_serial_port(1);
+  SendGga(30, 60);
+  RunFor(60);
+  EXPECT_EQ(LoggedDiagnostics().size(), 2u);
+  EXPECT_TRUE(sim::reported_events().empty());
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#include "tests/clocksync/test_support.h"
+
+#include <cstdio>
+
+#include "clocksync/diagnostics/diagnostics.h"
+#include "clocksync/records/setting_stats.h"
+#include "clocksync/settings/state.h"
+
+namespace test {
+
+std::string WithChecksum(const std::string& body) {
+  unsigned sum = 0;
+  for (unsigned char ch : body) sum ^= ch;
+  char digits[4];
+  std::snprintf(digits, sizeof digits, "%02X", sum);
+  return body + "*" + digits;
+}
+
+platform::SystemTime Time(int year, int month, int day, int hour, int minute, int second,
+                          int millisecond) {
+  platform::SystemTime t{};
+  t.wYear = static_cast<std::uint16_t>(year);
+  t.wMonth = static_cast<std::uint16_t>(month);
+  t.wDay = static_cast<std::uint16_t>(day);
+  t.wHour = static_cast<std::uint16_t>(hour);
+  t.wMinute = static_cast<std::uint16_t>(minute);
+  t.wSecond = static_cast<std::uint16_t>(second);
+  t.wMilliseconds = static_cast<std::uint16_t>(millisecond);
+  return t;
+}
+
+std::string Show(const platform::SystemTime& t) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u", t.wYear, t.wMonth, t.wDay,
+                t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+  return text;
+}
+
+void ResetProgramState() {
+  programState = ProgramState{};
+  StartDiagnostics(true);
+  TurnStatisticsOff();
+}
+
+}  // namespace test

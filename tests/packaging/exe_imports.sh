@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Each program links only the platform areas it uses: its import table (objdump -p)
+# shows none of the functions of the others' areas.
+#   tests/packaging/exe_imports.sh BUILD_DIR
+set -uo pipefail
+build=$1
+failed=0
+
+imports() {  # EXE: one imported function per line
+  x86_64-w64-mingw32-objdump -p "$1" |
+    awk '/^\tDLL Name:/ { in_dll = 1; next } in_dll && NF >= 3 && $1 ~ /^[0-9a-f]+$/ { print $NF }'
+}
+
+# absent EXE FUNCTION...: none of the functions is imported.
+absent() {
+  local exe=$1 name found
+  shift
+  local list
+  list=$(imports "$build/$exe")
+  if [[ -z $list ]]; then
+    echo "FAIL: $exe: no imports read"
+    failed=1
+    return
+  fi
+  for name in "$@"; do
+    found=$(grep -cx "$name" <<<"$list")
+    if ((found > 0)); then
+      echo "FAIL: $exe imports $name"
+      failed=1
+    else
+      echo "PASS: $exe does not import $name"
+    fi
+  done
+}
+
+# present EXE FUNCTION...: each is imported (the check above reads the table right).
+present() {
+  local exe=$1 name list
+  shift
+  list=$(imports "$build/$exe")
+  for name in "$@"; do
+    if grep -qx "$name" <<<"$list"; then
+      echo "PASS: $exe imports $name"
+    else
+      echo "FAIL: $exe does not import $name"
+      failed=1
+    fi
+  done
+}
+
+service_manager=(StartServiceCtrlDispatcherA RegisterServiceCtrlHandlerA SetServiceStatus)
+service_queries=(OpenSCManagerA OpenServiceA QueryServiceStatus)
+window=(FindWindowA)
+process=(CreateProcessA CreateJobObjectA AssignProcessToJobObject)
+serial=(GetCommState SetCommState SetCommTimeouts ClearCommError)
+console_input=(ReadConsoleInputA GetNumberOfConsoleInputEvents SetConsoleMode SetConsoleTitleA)
+port_list=(RegEnumValueA)
+token=(OpenProcessToken GetTokenInformation LookupPrivilegeValueA)
+file_upkeep=(MoveFileExA SetEndOfFile)
+settings_writing=(WritePrivateProfileStringA CopyFileA)
+event_log=(RegisterEventSourceA ReportEventA DeregisterEventSource)
+
+present Tockwise.exe "${serial[@]}" ReadConsoleInputA SetSystemTime GetPrivateProfileSectionA \
+  "${file_upkeep[@]}" "${event_log[@]}"
+absent Tockwise.exe "${service_manager[@]}" "${service_queries[@]}" "${window[@]}" "${process[@]}" \
+  "${port_list[@]}" "${token[@]}" "${settings_writing[@]}"
+
+present SvcTockwise.exe "${service_manager[@]}" "${window[@]}" "${process[@]}" "${event_log[@]}"
+absent SvcTockwise.exe "${serial[@]}" "${console_input[@]}" "${service_queries[@]}" \
+  "${port_list[@]}" "${token[@]}" "${settings_writing[@]}" SetSystemTime "${file_upkeep[@]}"
+
+present TockwiseCheck.exe "${serial[@]}" "${service_queries[@]}" "${port_list[@]}" "${token[@]}" \
+  "${settings_writing[@]}" GetModuleFileNameA
+absent TockwiseCheck.exe "${service_manager[@]}" "${window[@]}" "${process[@]}" RegGetValueA \
+  SetSystemTime "${file_upkeep[@]}" "${event_log[@]}"
+
+exit $failed

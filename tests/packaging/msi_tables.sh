@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# The Windows Installer package read table by table (msiinfo): what Windows'
+# msiexec does with it and Wine's does not show. Each row names a fault an
+# administrator would meet on Windows.
+#   tests/packaging/msi_tables.sh BUILD_DIR   (or tests/packaging/msi_tables.sh PACKAGE.msi)
+set -uo pipefail
+if [[ $1 == *.msi ]]; then
+  msi=$1
+  readme=
+else
+  msi=$(ls "$1"/Tockwise-*-win64.msi 2>/dev/null | head -n 1)
+  readme=$1/packaging/README.txt
+fi
+[[ -f $msi ]] || {
+  echo "FAIL: no package in $1"
+  exit 1
+}
+failed=0
+check() { # MSG CMD [ARGS...]
+  local msg=$1
+  shift
+  if "$@"; then echo "PASS: $msg"; else
+    echo "FAIL: $msg"
+    failed=1
+  fi
+}
+
+# table NAME: the rows of a table, tab-separated, without the three header lines.
+table() { msiinfo export "$msi" "$1" 2>/dev/null | tr -d '\r' | tail -n +4; }
+# cell TABLE KEY-COLUMN KEY VALUE-COLUMN: one cell (columns counted from 1).
+cell() { table "$1" | awk -F'\t' -v k="$3" -v kc="$2" -v vc="$4" '$kc == k { print $vc; exit }'; }
+sequence_of() { cell InstallExecuteSequence 1 "$1" 3; }
+
+# --- 1. a service that cannot be installed fails the package -----------------
+vital() { (($(cell ServiceInstall 1 SvcTockwise 6) & 0x8000)); }
+check "ServiceInstall.ErrorControl has the vital bit 0x8000" vital
+
+# --- 2. a failed upgrade rolls the old version back in -----------------------
+in_transaction() {
+  local rep init final
+  rep=$(sequence_of RemoveExistingProducts)
+  init=$(sequence_of InstallInitialize)
+  final=$(sequence_of InstallFinalize)
+  [[ -n $rep ]] && ((rep > init && rep < final))
+}
+check "RemoveExistingProducts runs between InstallInitialize and InstallFinalize" in_transaction
+# Settings kept across the old version's removal: Tockwise.ini and the ini
+# components are Permanent (16).
+permanent_settings() {
+  local component
+  for component in Settings $(table IniFile | cut -f8); do
+    (($(cell Component 1 "$component" 4) & 16)) || return 1
+  done
+}
+check "Tockwise.ini and every ini component are Permanent" permanent_settings
+
+# --- 3. a reinstall writes no setting it was not given ----------------------
+check "WriteIniValues does not run on a reinstall (NOT REINSTALL)" \
+  test "$(cell InstallExecuteSequence 1 WriteIniValues 2)" = "NOT REINSTALL"
+ini_rows_conditioned() {
+  awk -F'\t' 'FILENAME == ARGV[1] { condition[$1] = $5; next }
+    { n++; property = $6; gsub(/[][]/, "", property); if (condition[$8] != property) bad = 1 }
+    END { exit bad || !n }' <(table Component) <(table IniFile)
+}
+check "each IniFile row's component is installed only when its property is given" ini_rows_conditioned
+
+# --- 4. every public property is checked before anything is installed -------
+# CheckSettings (TockwiseChecks.dll) sets NAMEREFUSED for a value it does not
+# accept; msi_test.sh shows the refusals under Wine.
+# refuses_property NAME: "NOT NAMEREFUSED", its message starting "NAME=[NAME]".
+refuses_property() {
+  table LaunchCondition |
+    awk -F'\t' -v p="$1" '$1 == "NOT " p "REFUSED" && index($2, p "=[" p "] is refused: ") == 1 { found = 1 }
+      END { exit !found }'
+}
+for property in COMPORT BAUDRATE SYNCINTERVAL TALKERS FIXQUALITIES TIMEOFFSETMS; do
+  check "a launch condition refuses a bad $property, with a message naming it" refuses_property "$property"
+done
+checked_first() { # SEQUENCE-TABLE
+  local check launch
+  check=$(cell "$1" 1 CheckSettings 3)
+  launch=$(cell "$1" 1 LaunchConditions 3)
+  [[ -n $check ]] && ((check < launch))
+}
+check "CheckSettings runs before LaunchConditions (execute sequence)" checked_first InstallExecuteSequence
+check "CheckSettings runs before LaunchConditions (UI sequence)" checked_first InstallUISequence
+check "CheckSettings is the DLL entry of TockwiseChecks in the Binary table" \
+  test "$(cell CustomAction 1 CheckSettings 2)|$(cell CustomAction 1 CheckSettings 3)|$(
+    cell CustomAction 1 CheckSettings 4)|$(msiinfo streams "$msi" | grep -c '^Binary.TockwiseChecks$')" \
+  = "1|TockwiseChecks|CheckSettings|1"
+
+# --- 5. validation: key paths, short names, no needless conditions ----------
+key_paths() {
+  local bare
+  bare=$(awk -F'\t' 'FILENAME == ARGV[1] { folder[$2] = 1; next } $6 == "" && !folder[$1] { print $1 }' \
+    <(table CreateFolder) <(table Component))
+  [[ -z $bare ]] || echo "  no KeyPath, no CreateFolder row: $bare"
+  [[ -z $bare && -n $(table Component) ]]
+}
+check "every component has a KeyPath or a CreateFolder row (ICE18)" key_paths
+is_short() { [[ $1 =~ ^[A-Za-z0-9_~-]{1,8}(\.[A-Za-z0-9_~-]{1,3})?$ ]]; }
+short_names() {
+  local name short
+  while IFS=$'\t' read -r _ _ name _; do
+    short=${name%%|*}
+    is_short "$short" || {
+      echo "  $name: no short name"
+      return 1
+    }
+  done < <(table File)
+}
+check "every file has a valid short name (ICE03)" short_names
+check "no action is conditioned on VersionNT >= 600" \
+  test -z "$(table InstallExecuteSequence | grep 'VersionNT >= 600')"
+failure_flag() {
+  table MsiServiceConfig | awk -F'\t' '$2 == "SvcTockwise" && $4 == 4 && $5 == 1 && $6 == "Service" { f = 1 } END { exit !f }'
+}
+check "the failure-actions flag is a MsiServiceConfig row (ConfigType 4, on)" failure_flag
+check "no custom action runs sc.exe" test -z "$(table CustomAction | grep -i 'sc\.exe')"
+
+# --- 6. the stop is waited for only when a service is there -----------------
+check "WaitForServiceStop runs only when a SvcTockwise service was found" \
+  grep -q '^TOCKWISESERVICE AND ' <<<"$(cell InstallExecuteSequence 1 WaitForServiceStop 2)"
+check "the service was found by AppSearch from its ImagePath" \
+  test "$(cell RegLocator 1 "$(cell AppSearch 1 TOCKWISESERVICE 2)" 3)" = 'SYSTEM\CurrentControlSet\Services\SvcTockwise'
+check "WaitForServiceStop's exit code is that of net stop (the log shows it)" \
+  grep -q 'set STOPPED=!ERRORLEVEL!.*exit !STOPPED!' <<<"$(cell CustomAction 1 WaitForServiceStop 4)"
+
+# --- 7. what administrators expect ------------------------------------------
+check "MsiLogging makes every install leave a log" test -n "$(cell Property 1 MsiLogging 2)"
+check "an upgrade, a repair and a removal keep the installed folder (InstallPath into INSTALLDIR)" \
+  test "$(cell CustomAction 1 KeepInstallFolder 3)|$(cell CustomAction 1 KeepInstallFolder 4)|$(
+    cell InstallExecuteSequence 1 KeepInstallFolder 2)" \
+  = "INSTALLDIR|[TOCKWISEFOLDER]|(WIX_UPGRADE_DETECTED OR Installed) AND TOCKWISEFOLDER AND NOT INSTALLDIR"
+check "ARPINSTALLLOCATION and ARPHELPLINK are set" \
+  test "$(cell CustomAction 1 SetArpInstallLocation 3)|$(cell CustomAction 1 SetArpHelpLink 3)" \
+  = "ARPINSTALLLOCATION|ARPHELPLINK"
+if [[ -n $readme ]]; then
+  check "README.txt publishes this package's ProductCode and UpgradeCode" \
+    bash -c 'grep -qF "$1" "$3" && grep -qF "$2" "$3"' - "$(cell Property 1 ProductCode 2)" \
+    "$(cell Property 1 UpgradeCode 2)" "$readme"
+fi
+
+# --- 11. a zip install is not taken over -------------------------------------
+check "a SvcTockwise that this product did not install is refused" \
+  grep -q '^NOT TOCKWISESERVICE OR Installed OR ' <(table LaunchCondition)
+
+# --- 13. the Application log's event source ---------------------------------
+source_key='SYSTEM\CurrentControlSet\Services\EventLog\Application\Tockwise'
+event_value() { table Registry | awk -F'\t' -v k="$source_key" -v n="$1" '$2 == 2 && $3 == k && $4 == n { print $5 }'; }
+check "EventMessageFile is REG_EXPAND_SZ [INSTALLDIR]SvcTockwise.exe" \
+  test "$(event_value EventMessageFile)" = '#%[INSTALLDIR]SvcTockwise.exe'
+check "TypesSupported is the DWORD 7" test "$(event_value TypesSupported)" = '#7'
+check "the source's key is removed as a whole on uninstall, with its component" \
+  test "$(table Registry | awk -F'\t' -v k="$source_key" '$3 == k && $4 == "-" { print $6 }')" = EventSource
+
+((failed == 0)) && echo "msi_tables: all passed"
+exit "$failed"

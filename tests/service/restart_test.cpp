@@ -1,0 +1,67 @@
+// A service process that dies (a crash, or ended from Task Manager) leaves no
+// Tockwise running: the manager's recovery starts the service again a minute
+// later, and a Tockwise left over would hold the port and the log beside the
+// new one. On the simulated service manager and clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/service/service_support.h"
+
+namespace {
+
+using namespace service_test;
+using platform::kServiceRunning;
+using platform::kServiceStopped;
+
+constexpr std::uint64_t kDiesAtMs = 8000;
+constexpr std::uint64_t kRestartAfterMs = 60000;  // the recovery policy's delay
+
+using ServiceRestart = ServiceTest;
+
+TEST_F(ServiceRestart, ADeadServiceTakesItsTockwiseWithIt) {
+  sim::end_service_process_at_ms(kDiesAtMs);
+  EXPECT_THROW(RunServiceProgram(), sim::ServiceProcessEnded);
+
+  ASSERT_EQ(sim::process_launches().size(), 1u);
+  const sim::ChildEnd first = sim::child_end(sim::process_launches()[0].process);
+  EXPECT_EQ(first.atUs, kDiesAtMs * 1000) << "ended with the service process";
+  EXPECT_TRUE(first.terminated);
+  EXPECT_EQ(sim::children_running(), 0);
+
+  // The manager starts the service again: a fresh process.
+  serviceState = ServiceState{};
+  sim::advance_ms(kRestartAfterMs);
+  int runningAfterLaunch = 0;
+  sim::set_launch_observer(
+      [&](const sim::ProcessLaunch&) { runningAfterLaunch = sim::children_running(); });
+  const std::uint64_t startMs = sim::now_us() / 1000;
+  sim::send_control_at_ms(startMs + 7500, platform::kServiceControlStop);
+
+  EXPECT_EQ(RunServiceProgram(), 0);
+
+  ASSERT_EQ(sim::process_launches().size(), 2u);
+  EXPECT_EQ(runningAfterLaunch, 1) << "the new Tockwise alone";
+  const std::vector<std::string> reports = Reports();
+  ASSERT_GE(reports.size(), 3u);
+  EXPECT_EQ(reports.back(), Report(startMs + 8000, kServiceStopped, 0));
+  EXPECT_EQ(sim::children_running(), 0);
+}
+
+// Where no job can be made (a system that allows no nested job), the service
+// runs as it did before it held its child in one.
+TEST_F(ServiceRestart, WithoutAJobTheChildStillRuns) {
+  sim::set_job_creation_fails(true);
+  sim::send_control_at_ms(7500, platform::kServiceControlStop);
+
+  EXPECT_EQ(RunServiceProgram(), 0);
+
+  EXPECT_EQ(Reports(), (std::vector<std::string>{Report(0, kServiceRunning, 0), StopPending(7500),
+                                                 Report(8000, kServiceStopped, 0)}));
+  ASSERT_EQ(sim::process_launches().size(), 1u);
+  EXPECT_FALSE(sim::child_end(sim::process_launches()[0].process).terminated);
+  EXPECT_EQ(sim::open_handle_count(), 1) << "only the status handle is left";
+}
+
+}  // namespace
