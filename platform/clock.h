@@ -27,7 +27,15 @@ struct FileTime {
 // setting the clock.
 std::uint32_t tick_count();
 
+// Moves with the clock tick (15.625 ms on most PCs) and cut to the ms.
 void get_system_time(SystemTime& time);
+
+// The clock to 100 ns where Windows reads it so
+// (GetSystemTimePreciseAsFileTime, Windows 8 and later); elsewhere as
+// GetSystemTimeAsFileTime reads it, with the clock tick.
+void get_precise_system_time(FileTime& time);
+// Whether get_precise_system_time reads to 100 ns on this Windows.
+bool precise_system_time_available();
 
 // False when the clock could not be set (for instance without the right to
 // change the system time).

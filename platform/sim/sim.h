@@ -36,9 +36,31 @@ std::uint64_t slept_us();
 void set_tick_count(std::uint32_t ticks);
 
 // --- UTC system clock ---
+// The PC's clock against the time base, which is the true time: it gains
+// driftPpm plus a slow wander of wanderPpm either way (a sine over
+// wanderPeriodS, as a room's temperature swings over a day). Readings that
+// move with the clock tick (GetSystemTime, GetSystemTimeAsFileTime) give the
+// clock as it was at the last tick of tickUs, or its value when it was set
+// since; GetSystemTimePreciseAsFileTime reads it to 100 ns where Windows has
+// it (preciseReading: Windows 8 and later).
+struct PcClock {
+  double driftPpm = 0;
+  double wanderPpm = 0;
+  double wanderPeriodS = 86400;
+  std::uint32_t tickUs = 15625;
+  bool preciseReading = true;
+};
+// After reset: a clock that keeps time and reads to 100 ns every way.
+constexpr PcClock kIdealPcClock{0, 0, 86400, 0, true};
+// Takes the model from now on; the clock keeps the value it has.
+void set_pc_clock(const PcClock& model);
+const PcClock& pc_clock();
+// What the PC clock gains (microseconds; negative: loses) between two times
+// of the time base, by the model in force, setting aside.
+double pc_clock_gain_us(std::uint64_t fromUs, std::uint64_t toUs);
 void set_utc(const platform::SystemTime& time);
 platform::SystemTime utc();
-// The clock as 100-ns units since 1601, as a FILETIME holds it.
+// The clock as 100-ns units since 1601, as a FILETIME holds it (precisely).
 std::uint64_t utc_100ns();
 // The next set_system_time fails (once); or every one fails while set. The
 // failure leaves error 1314 (the privilege is missing) unless told otherwise.

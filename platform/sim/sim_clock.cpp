@@ -1,4 +1,5 @@
 // The simulated time base, tick counter and UTC clock.
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -17,7 +18,9 @@ struct ClockState {
   std::uint64_t nowUs = 0;
   std::uint64_t sleptUs = 0;
   std::uint32_t tickBase = 0;
-  std::uint64_t utcBase = 0;  // FILETIME units at nowUs == 0
+  sim::PcClock model = sim::kIdealPcClock;
+  std::uint64_t anchorUs = 0;     // the time base when the clock was last set
+  std::uint64_t anchorUnits = 0;  // FILETIME units it was set to
   bool failNextSet = false;
   bool setAlwaysFails = false;
   std::uint32_t toleranceMs = 0;
@@ -53,6 +56,42 @@ std::uint64_t days_since_1601(unsigned year, unsigned month, unsigned day) {
   std::uint64_t days = years * 365 + years / 4 - years / 100 + years / 400;
   for (unsigned m = 1; m < month; ++m) days += days_in_month(year, m);
   return days + day - 1;
+}
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Microseconds the PC clock has gained over the time base from 0 to us: the
+// integral of driftPpm + wanderPpm * sin(2 pi t / period), in ppm times us.
+double gained_us(const sim::PcClock& model, std::uint64_t us) {
+  const double t = static_cast<double>(us);
+  double ppmUs = model.driftPpm * t;
+  if (model.wanderPpm != 0 && model.wanderPeriodS > 0) {
+    const double period = model.wanderPeriodS * 1e6;
+    ppmUs += model.wanderPpm * period / (2 * kPi) * (1 - std::cos(2 * kPi * t / period));
+  }
+  return ppmUs * 1e-6;
+}
+
+// The PC clock, to 100 ns, when the time base reads us (not before the anchor).
+std::uint64_t pc_units_at(std::uint64_t us) {
+  const ClockState& c = clock();
+  const double gained = gained_us(c.model, us) - gained_us(c.model, c.anchorUs);
+  const auto gainedUnits = static_cast<std::int64_t>(std::floor(gained * kUnitsPerUs));
+  return c.anchorUnits + (us - c.anchorUs) * kUnitsPerUs + gainedUnits;
+}
+
+// What a reading that moves with the clock tick gives: the clock as it was at
+// the last tick, or as it was set when it was set since.
+std::uint64_t coarse_units() {
+  const ClockState& c = clock();
+  if (c.model.tickUs == 0) return pc_units_at(c.nowUs);
+  const std::uint64_t lastTick = c.nowUs / c.model.tickUs * c.model.tickUs;
+  return pc_units_at(lastTick > c.anchorUs ? lastTick : c.anchorUs);
+}
+
+void set_pc_units(std::uint64_t units) {
+  clock().anchorUs = clock().nowUs;
+  clock().anchorUnits = units;
 }
 
 void reset_clock() {
@@ -108,11 +147,25 @@ void set_utc(const platform::SystemTime& time) {
   platform::FileTime ft{};
   if (!platform::system_time_to_file_time(time, ft)) return;
   const std::uint64_t units = (std::uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime;
-  clock().utcBase = units - clock().nowUs * kUnitsPerUs;
+  set_pc_units(units);
 }
 
 std::uint64_t utc_100ns() {
-  return clock().utcBase + clock().nowUs * kUnitsPerUs;
+  return pc_units_at(clock().nowUs);
+}
+
+void set_pc_clock(const PcClock& model) {
+  const std::uint64_t units = utc_100ns();
+  clock().model = model;
+  set_pc_units(units);
+}
+
+const PcClock& pc_clock() {
+  return clock().model;
+}
+
+double pc_clock_gain_us(std::uint64_t fromUs, std::uint64_t toUs) {
+  return gained_us(clock().model, toUs) - gained_us(clock().model, fromUs);
 }
 
 platform::SystemTime utc() {
@@ -173,7 +226,7 @@ std::uint32_t tick_count() {
 }
 
 void get_system_time(SystemTime& time) {
-  const std::uint64_t units = sim::utc_100ns();
+  const std::uint64_t units = coarse_units();
   FileTime ft{static_cast<std::uint32_t>(units), static_cast<std::uint32_t>(units >> 32)};
   file_time_to_system_time(ft, time);
 }
@@ -201,10 +254,20 @@ bool set_system_time(const SystemTime& time) {
       return false;
     }
   }
-  c.utcBase = units - c.nowUs * kUnitsPerUs;
+  set_pc_units(units);
   ++c.setSuccesses;
   if (c.setTakesUs != 0) sim::advance_us(c.setTakesUs);
   return true;
+}
+
+void get_precise_system_time(FileTime& time) {
+  const std::uint64_t units =
+      clock().model.preciseReading ? pc_units_at(clock().nowUs) : coarse_units();
+  time = FileTime{static_cast<std::uint32_t>(units), static_cast<std::uint32_t>(units >> 32)};
+}
+
+bool precise_system_time_available() {
+  return clock().model.preciseReading;
 }
 
 bool system_time_to_file_time(const SystemTime& time, FileTime& fileTime) {

@@ -18,6 +18,20 @@ SystemTime from_win32(const SYSTEMTIME& t) {
                     t.wHour, t.wMinute, t.wSecond,    t.wMilliseconds};
 }
 
+using ReadFileTime = void(WINAPI*)(LPFILETIME);
+
+// GetSystemTimePreciseAsFileTime came with Windows 8: looked up, not
+// imported, so that the programs still load on Windows 7.
+ReadFileTime PreciseReader() {
+  static const ReadFileTime reader = []() -> ReadFileTime {
+    const HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    if (kernel == nullptr) return nullptr;
+    const FARPROC found = GetProcAddress(kernel, "GetSystemTimePreciseAsFileTime");
+    return reinterpret_cast<ReadFileTime>(reinterpret_cast<void (*)()>(found));
+  }();
+  return reader;
+}
+
 }  // namespace
 
 std::uint32_t tick_count() {
@@ -28,6 +42,21 @@ void get_system_time(SystemTime& time) {
   SYSTEMTIME now;
   GetSystemTime(&now);
   time = from_win32(now);
+}
+
+void get_precise_system_time(FileTime& time) {
+  FILETIME now;
+  const ReadFileTime precise = PreciseReader();
+  if (precise != nullptr) {
+    precise(&now);
+  } else {
+    GetSystemTimeAsFileTime(&now);
+  }
+  time = FileTime{now.dwLowDateTime, now.dwHighDateTime};
+}
+
+bool precise_system_time_available() {
+  return PreciseReader() != nullptr;
 }
 
 bool system_time_to_file_time(const SystemTime& time, FileTime& fileTime) {

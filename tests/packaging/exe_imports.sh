@@ -74,4 +74,9 @@ present TockwiseCheck.exe "${serial[@]}" "${service_queries[@]}" "${port_list[@]
 absent TockwiseCheck.exe "${service_manager[@]}" "${window[@]}" "${process[@]}" RegGetValueA \
   SetSystemTime "${file_upkeep[@]}" "${event_log[@]}"
 
+# Windows 7 has no GetSystemTimePreciseAsFileTime: it is looked up, never imported.
+for exe in Tockwise.exe SvcTockwise.exe TockwiseCheck.exe; do
+  absent "$exe" GetSystemTimePreciseAsFileTime
+done
+
 exit $failed
