@@ -1,0 +1,118 @@
+#include "tests/figures/figure_cases.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace figures {
+namespace {
+
+// clang-format off
+// name, capture, baud, epochs a second, burst start, its wander, line feed
+// jitter, USB latency timer, burst filled to (ms).
+const Receiver kGgaFirst4800Usb{"4800 bd, GGA first, USB 16 ms", "bu353s4.nmea", 4800, 1, 60, 0, 3,
+                                16, 0};
+const Receiver kGgaAfterRmc9600{"9600 bd, GGA after RMC/VTG", "neo-m8n.nmea", 9600, 1, 50, 0, 2, 0, 0};
+const Receiver kLate4800{"4800 bd, GGA after RMC, late burst", "sirfstarv-nmea.nmea", 4800, 1, 300,
+                         0, 4, 0, 0};
+const Receiver kFast115200{"115200 bd, 5 Hz, USB 1 ms", "sirfstarv-nmea.nmea", 115200, 5, 40, 0,
+                           2, 1, 0};
+const Receiver kTen115200{"115200 bd, 10 Hz", "neo-m8n.nmea", 115200, 10, 30, 0, 2, 0, 0};
+const Receiver kFull4800{"4800 bd, a nearly full second", "bu353s4.nmea", 4800, 1, 10, 15, 2, 0,
+                         965};
+
+// name, drift ppm, wander ppm, wander period s, tick us, precise reading.
+const ClockCase kSteady{"+12 ppm, wander 3, precise", {12, 3, 86400, 15625, true}};
+const ClockCase kStill{"0 ppm, precise", {0, 0, 86400, 15625, true}};
+const ClockCase kSlow{"-41 ppm, wander 3, precise", {-41, 3, 86400, 15625, true}};
+const ClockCase kCoarse{"-25 ppm, wander 3, tick only", {-25, 3, 86400, 15625, false}};
+// clang-format on
+
+}  // namespace
+
+const std::vector<DayCase>& DayCases() {
+  static const std::vector<DayCase> cases{
+      {&kGgaAfterRmc9600, &kStill, 0},   {&kGgaAfterRmc9600, &kSteady, 0},
+      {&kGgaFirst4800Usb, &kSteady, 1},  {&kGgaFirst4800Usb, &kSlow, 10},
+      {&kLate4800, &kSlow, 60},          {&kFast115200, &kSteady, 1},
+      {&kTen115200, &kSlow, 10},         {&kFull4800, &kSteady, 0},
+      {&kGgaAfterRmc9600, &kCoarse, 60}, {&kGgaFirst4800Usb, &kCoarse, 10},
+  };
+  return cases;
+}
+
+const std::vector<CheckCase>& CheckCases() {
+  static const std::vector<CheckCase> cases{
+      {&kGgaFirst4800Usb, &kSteady, 0, false},     {&kGgaFirst4800Usb, &kSteady, -30000, false},
+      {&kGgaFirst4800Usb, &kSteady, 600, false},   {&kGgaAfterRmc9600, &kSteady, 0, false},
+      {&kGgaAfterRmc9600, &kSteady, 30000, false}, {&kGgaAfterRmc9600, &kSteady, 600, false},
+      {&kFast115200, &kSteady, 0, false},          {&kFast115200, &kSteady, -30000, false},
+      {&kFast115200, &kSteady, 600, false},        {&kTen115200, &kSteady, 0, false},
+      {&kTen115200, &kSteady, 600, false},         {&kFull4800, &kSteady, 0, true},
+      {&kFull4800, &kSteady, -30000, true},        {&kFull4800, &kSteady, 600, true},
+  };
+  return cases;
+}
+
+DayRow MeasureDay(const DayCase& day, double hours) {
+  DayRow row{};
+  row.day = day;
+  row.trueDelayMs = TrueDelayMs(*day.receiver);
+  const int offsetMs = static_cast<int>(std::lround(row.trueDelayMs));
+  StartDay(*day.clock);
+  const DayRun run = RunTockwise(*day.receiver, day.intervalMin, offsetMs, hours, true);
+  row.report = RunReport();
+  row.settingsReported = row.report.settings;
+  const int first = run.settings - row.report.settings;
+  if (first >= 0 && run.settings > 1) {
+    row.trueDriftPpm = TrueMeanDriftPpm(run.setAtUs[first], run.setAtUs.back());
+  }
+  for (int i = 0; i < 3; ++i) {
+    row.worstErrorMs[i] = -1;
+    if (row.report.intervalMin[i] < 0) continue;
+    const DayRun follow =
+        RunTockwise(*day.receiver, row.report.intervalMin[i], offsetMs, hours, false);
+    row.worstErrorMs[i] = follow.worstErrorMs;
+  }
+  return row;
+}
+
+CheckRow MeasureCheck(const CheckCase& check) {
+  CheckRow row{};
+  row.check = check;
+  row.trueDelayMs = TrueDelayMs(*check.receiver);
+  row.run = RunCheckOn(*check.receiver, *check.clock, check.pcClockMs);
+  return row;
+}
+
+std::string DayLine(const DayRow& row) {
+  char text[400];
+  char intervals[120] = "";
+  for (int i = 0; i < 3; ++i) {
+    char one[40];
+    if (row.report.intervalMin[i] < 0) {
+      std::snprintf(one, sizeof one, " %4d ms: -", kLimitsMs[i]);
+    } else {
+      std::snprintf(one, sizeof one, " %4d ms: %d min (%.1f)", kLimitsMs[i],
+                    row.report.intervalMin[i], row.worstErrorMs[i]);
+    }
+    std::snprintf(intervals + std::strlen(intervals), sizeof intervals - std::strlen(intervals),
+                  "%s", one);
+  }
+  std::snprintf(text, sizeof text, "| %s | %s | %d | %d | %+.2f +/- %.2f | %+.2f |%s |",
+                row.day.receiver->name, row.day.clock->name, row.day.intervalMin,
+                row.settingsReported, row.report.driftPpm, row.report.uncertaintyPpm,
+                row.trueDriftPpm, intervals);
+  return text;
+}
+
+std::string CheckLine(const CheckRow& row) {
+  char text[300];
+  char given[24] = "none";
+  if (row.run.offsetGiven) std::snprintf(given, sizeof given, "%d", row.run.offsetMs);
+  std::snprintf(text, sizeof text, "| %s | %+d ms | %s | %.0f |", row.check.receiver->name,
+                row.check.pcClockMs, given, row.trueDelayMs);
+  return text;
+}
+
+}  // namespace figures

@@ -1,0 +1,55 @@
+// The table of cases (receiver x PC clock x interval) and what each row
+// measures: the reported figure beside the true one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/figures/simulated_day.h"
+
+namespace figures {
+
+struct DayCase {
+  const Receiver* receiver;
+  const ClockCase* clock;
+  int intervalMin;
+};
+
+struct DayRow {
+  DayCase day;
+  double trueDelayMs;
+  int settingsReported;
+  Report report;
+  double trueDriftPpm;
+  // The simulated day that follows with each suggested interval: the worst
+  // error of the PC clock against the true time (-1: none suggested).
+  double worstErrorMs[3];
+  std::string followNotes;
+};
+
+struct CheckCase {
+  const Receiver* receiver;
+  const ClockCase* clock;
+  int pcClockMs;       // the PC clock minus the true time
+  bool noneFromBurst;  // too few timed bursts: the burst gives no offset
+};
+
+struct CheckRow {
+  CheckCase check;
+  double trueDelayMs;
+  CheckRun run;
+};
+
+const std::vector<DayCase>& DayCases();
+const std::vector<CheckCase>& CheckCases();
+
+DayRow MeasureDay(const DayCase& day, double hours);
+CheckRow MeasureCheck(const CheckCase& check);
+
+// The table as bench/run prints it.
+std::string DayLine(const DayRow& row);
+std::string CheckLine(const CheckRow& row);
+
+constexpr int kLimitsMs[3] = {10, 100, 500};
+
+}  // namespace figures
