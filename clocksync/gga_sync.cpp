@@ -93,8 +93,10 @@ struct Setting {
 // neighbouring day, not to a time almost a day away; the delay then carries
 // into the next second, day or year, or borrows back, as it must.
 bool NewClockValue(const SentenceTime& time, Setting& setting) {
+  platform::FileTime nowTime{};
+  platform::get_precise_system_time(nowTime);
   platform::SystemTime now{};
-  platform::get_system_time(now);
+  if (!platform::file_time_to_system_time(nowTime, now)) return false;
   platform::SystemTime candidate = now;
   candidate.wHour = static_cast<std::uint16_t>(std::atoi(time.pieces[0]));
   candidate.wMinute = static_cast<std::uint16_t>(std::atoi(time.pieces[1]));
@@ -102,9 +104,7 @@ bool NewClockValue(const SentenceTime& time, Setting& setting) {
   candidate.wMilliseconds = static_cast<std::uint16_t>(time.milliseconds);
 
   platform::FileTime candidateTime{};
-  platform::FileTime nowTime{};
   if (!platform::system_time_to_file_time(candidate, candidateTime)) return false;
-  if (!platform::system_time_to_file_time(now, nowTime)) return false;
 
   setting.pcUnits = ToUnits(nowTime);
   std::int64_t units = ToUnits(candidateTime);
@@ -130,7 +130,8 @@ void ReportSetting(const SentenceTime& time, const char* text) {
 void KeepSetting(const Setting& setting, std::uint32_t seenTick, const char* text) {
   SettingFacts facts{};
   facts.value = setting.value;
-  facts.correctionMs = (setting.units - setting.pcUnits) / kUnitsPerMs;
+  facts.correctionUnits = setting.units - setting.pcUnits;
+  facts.preciseReading = platform::precise_system_time_available();
   facts.delayMs = programState.lastSyncTick - seenTick;
   facts.ageMs = (setting.units - setting.sentenceUnits) / kUnitsPerMs;
   facts.text = text;

@@ -9,6 +9,7 @@ namespace {
 // A drift may wander this much (temperature) without a pair being left out.
 constexpr double kWanderPpm = 5.0;
 constexpr double kScatterTimes = 6.0;
+constexpr double kEndsTimes = 3.0;
 constexpr double kLeastKeepMs = 50.0;
 constexpr std::int64_t kFixWaitMs = 5 * 60000;
 
@@ -19,6 +20,13 @@ struct Pair {
 
 std::int64_t scratch[kStatsRowSlots];  // sorted copies; no heap
 Pair pairs[kStatsRowSlots];
+
+// The correction with the reading's lag taken out: a clock read with its
+// tick lags by 0 up to a tick, the middle of which is taken; the rest stays
+// in the drift's uncertainty (lagMs / 2 a pair).
+double Centred(const StatsRow& row) {
+  return row.exactMs - row.lagMs / 2;
+}
 
 std::int64_t Percentile(int count, int percent) {
   std::sort(scratch, scratch + count);
@@ -72,7 +80,7 @@ double RobustDrift(const StatsTable& table) {
   for (int i = 1; i < table.count; ++i) {
     const double t = static_cast<double>(table.rows[i].utcMs - table.rows[i - 1].utcMs);
     if (t <= 0) continue;
-    pairs[count++] = Pair{-static_cast<double>(table.rows[i].correctionMs) / t, t};
+    pairs[count++] = Pair{-Centred(table.rows[i]) / t, t};
     total += t;
   }
   if (count == 0) return 0;
@@ -88,8 +96,10 @@ double RobustDrift(const StatsTable& table) {
 // Leaves out the pairs far from the drift screenPpm; the drift of the rest is
 // their corrections' sum over their time's: the jitter of the settings
 // within a run of pairs cancels.
-void SumKeptPairs(const StatsTable& table, StatsSummary& s, int& runs, double& time) {
+void SumKeptPairs(const StatsTable& table, StatsSummary& s, int& runs, double& time,
+                  double& lagMs) {
   double corrections = 0;
+  lagMs = 0;
   bool inRun = false;
   runs = 0;
   time = 0;
@@ -98,7 +108,8 @@ void SumKeptPairs(const StatsTable& table, StatsSummary& s, int& runs, double& t
   for (int i = 1; i < table.count; ++i) {
     const bool kept = DriftPairKept(s, table.rows[i - 1], table.rows[i]);
     if (kept) {
-      corrections += static_cast<double>(table.rows[i].correctionMs);
+      corrections += Centred(table.rows[i]);
+      lagMs += table.rows[i].lagMs / 2;
       time += static_cast<double>(table.rows[i].utcMs - table.rows[i - 1].utcMs);
       ++s.pairsUsed;
       runs += inRun ? 0 : 1;
@@ -119,7 +130,7 @@ void FitDrift(const StatsTable& table, StatsSummary& s) {
   for (int i = 1; i < table.count; ++i) {
     const double t = static_cast<double>(table.rows[i].utcMs - table.rows[i - 1].utcMs);
     if (t <= 0) continue;
-    const double residual = static_cast<double>(table.rows[i].correctionMs) + rate * t;
+    const double residual = Centred(table.rows[i]) + rate * t;
     scratch[count++] = static_cast<std::int64_t>(std::llround(std::fabs(residual) * 1000));
   }
   if (count == 0) return;
@@ -128,21 +139,26 @@ void FitDrift(const StatsTable& table, StatsSummary& s) {
   s.screenPpm = rate * 1e6;
   int runs = 0;
   double time = 0;
-  SumKeptPairs(table, s, runs, time);
+  double lagMs = 0;
+  SumKeptPairs(table, s, runs, time, lagMs);
   if (time <= 0) return;
   s.screenPpm = s.driftPpm;
-  SumKeptPairs(table, s, runs, time);
+  SumKeptPairs(table, s, runs, time, lagMs);
   if (time <= 0) return;
   s.driftKnown = true;
-  // Each run of pairs leaves the jitter of its two ends; each correction, a
-  // whole number of ms, is rounded by up to half a ms, which does not cancel.
+  // Each run of pairs leaves the jitter of its two ends; a clock read with
+  // its tick leaves each correction up to half a tick off its centred value,
+  // and that need not cancel (the settings may fall at one phase of the tick).
+  // The ends are taken at three times the scatter: the truth is inside the
+  // uncertainty, not only most of the time.
   const double jitter = std::max(s.scatterMs, 1.0);
-  const double variance = jitter * jitter * runs + s.pairsUsed / 12.0;
-  s.driftUncertaintyPpm = std::sqrt(variance) / time * 1e6;
+  s.driftUncertaintyPpm = (kEndsTimes * jitter * std::sqrt(runs) + lagMs) / time * 1e6;
 }
 
+// The drift may wander from what the file shows (a room warms in the day and
+// cools at night): the interval leaves room for that wander too.
 void ChooseIntervals(StatsSummary& s) {
-  const double perMs = (std::fabs(s.driftPpm) + s.driftUncertaintyPpm) * 1e-6;
+  const double perMs = (std::fabs(s.driftPpm) + s.driftUncertaintyPpm + kWanderPpm) * 1e-6;
   // A setting is off by about the scatter of a pair over the square root of two.
   const double settingMs = 2 * s.scatterMs / std::sqrt(2.0);
   for (int i = 0; i < kLimitCount; ++i) {
@@ -153,7 +169,7 @@ void ChooseIntervals(StatsSummary& s) {
     } else if (room <= 0) {
       s.reach[i] = IntervalReach::kTooScattered;
     } else {
-      const double minutes = perMs > 0 ? room / perMs / 60000 : kLongestIntervalMin;
+      const double minutes = room / perMs / 60000;
       s.intervalMin[i] = static_cast<std::int32_t>(std::min<double>(minutes, kLongestIntervalMin));
       s.reach[i] = s.intervalMin[i] < 1 ? IntervalReach::kEveryGga : IntervalReach::kInterval;
     }
@@ -170,7 +186,7 @@ bool IsGap(const StatsRow& before, const StatsRow& after) {
 bool DriftPairKept(const StatsSummary& s, const StatsRow& before, const StatsRow& after) {
   const double t = static_cast<double>(after.utcMs - before.utcMs);
   if (t <= 0) return false;
-  const double residual = static_cast<double>(after.correctionMs) + s.screenPpm * 1e-6 * t;
+  const double residual = Centred(after) + s.screenPpm * 1e-6 * t;
   return std::fabs(residual) <= s.keepWithinMs + kWanderPpm * 1e-6 * t;
 }
 

@@ -4,7 +4,8 @@
 
 namespace {
 
-constexpr int kFields = 9;
+constexpr int kWholeMsFields = 9;
+constexpr int kFields = 11;
 
 bool IsDigit(char ch) {
   return ch >= '0' && ch <= '9';
@@ -77,9 +78,10 @@ bool ParseInt32(const char* text, std::int32_t& value) {
   return true;
 }
 
-// Splits at the commas into fields; false unless there are exactly kFields.
-bool SplitFields(char* line, char* (&fields)[kFields]) {
-  int count = 0;
+// Splits at the commas into fields; false unless there are as many as a row
+// of either form has.
+bool SplitFields(char* line, char* (&fields)[kFields], int& count) {
+  count = 0;
   fields[count++] = line;
   for (char* p = line; *p != '\0'; ++p) {
     if (*p != ',') continue;
@@ -87,7 +89,22 @@ bool SplitFields(char* line, char* (&fields)[kFields]) {
     *p = '\0';
     fields[count++] = p + 1;
   }
-  return count == kFields;
+  return count == kFields || count == kWholeMsFields;
+}
+
+// correction_us and clock_reading; a row without them is of a clock read with
+// its tick, to the ms.
+bool ParseReading(char* (&fields)[kFields], int count, StatsRow& row) {
+  row.exactMs = static_cast<double>(row.correctionMs);
+  row.lagMs = kTickReadingLagMs;
+  if (count == kWholeMsFields) return true;
+  std::int64_t us = 0;
+  if (!ParseInteger(fields[9], us)) return false;
+  const bool precise = std::strcmp(fields[10], "precise") == 0;
+  if (!precise && std::strcmp(fields[10], "tick") != 0) return false;
+  row.exactMs = static_cast<double>(us) / 1000;
+  row.lagMs = precise ? 0 : kTickReadingLagMs;
+  return true;
 }
 
 void AddRow(StatsTable& table, const char* line) {
@@ -118,15 +135,16 @@ bool ParseStatsRow(const char* line, StatsRow& row) {
   if (length > kLongestStatsLine) return false;
   std::memcpy(copy, line, length + 1);
   char* fields[kFields];
+  int count = 0;
   std::int32_t age = 0;
   std::int64_t quality = 0;
-  if (!SplitFields(copy, fields) || !ParseUtc(fields[0], row.utcMs) ||
+  if (!SplitFields(copy, fields, count) || !ParseUtc(fields[0], row.utcMs) ||
       !ParseInteger(fields[1], row.correctionMs) || !ParseInt32(fields[2], row.delayMs) ||
       !ParseInt32(fields[3], age) || fields[4][0] == '\0' || !ParseInteger(fields[5], quality) ||
       !ParseInt32(fields[8], row.intervalMin) || row.intervalMin < 0) {
     return false;
   }
-  return true;
+  return ParseReading(fields, count, row);
 }
 
 void StartStatsFile(StatsFileReader& reader) {
@@ -150,7 +168,8 @@ void AddStatsBytes(StatsTable& table, StatsFileReader& reader, const char* bytes
     if (reader.used > 0 && reader.line[reader.used - 1] == '\r') --reader.used;
     reader.line[reader.used] = '\0';
     if (reader.first) {
-      reader.refused = std::strcmp(reader.line, kStatsHeader) != 0;
+      reader.refused = std::strcmp(reader.line, kStatsHeader) != 0 &&
+                       std::strcmp(reader.line, kWholeMsStatsHeader) != 0;
       table.badHeader = table.badHeader || reader.refused;
     } else if (reader.tooLong) {
       ++table.malformed;

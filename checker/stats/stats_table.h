@@ -1,12 +1,20 @@
 // The rows of Tockwise's statistics file, one per setting of the clock:
-// utc,correction_ms,delay_ms,age_ms,talker,quality,satellites,hdop,interval_min
-// with CR LF line ends.
+// utc,correction_ms,delay_ms,age_ms,talker,quality,satellites,hdop,interval_min,
+// correction_us,clock_reading with CR LF line ends. Files written before the
+// last two columns came are read too: their corrections are whole ms of a
+// clock read with its tick.
 #pragma once
 
 #include <cstdint>
 
 constexpr const char* kStatsHeader =
+    "utc,correction_ms,delay_ms,age_ms,talker,quality,satellites,hdop,interval_min,"
+    "correction_us,clock_reading";
+constexpr const char* kWholeMsStatsHeader =
     "utc,correction_ms,delay_ms,age_ms,talker,quality,satellites,hdop,interval_min";
+// A reading that moves with the clock tick (15.625 ms on most PCs) and is cut
+// to the ms lags the clock by up to this much.
+constexpr double kTickReadingLagMs = 15.625 + 1;
 constexpr const char* kOldStatsName = "Tockwise-stats.old.csv";
 // A year of one setting a minute; one a second for twelve days.
 constexpr int kStatsRowSlots = 1 << 20;
@@ -16,6 +24,8 @@ struct StatsRow {
   std::int64_t correctionMs;  // new clock value minus the PC clock before
   std::int32_t delayMs;       // Tockwise's own: line feed seen -> clock set
   std::int32_t intervalMin;   // GPSTSyncInterval in force
+  double exactMs;             // the correction as precisely as the file has it
+  double lagMs;               // the PC clock's reading lagged it by 0 up to this
 };
 
 struct StatsTable {
@@ -24,7 +34,7 @@ struct StatsTable {
   int cut;        // last lines without their line end (a power loss)
   int leftOut;    // rows beyond kStatsRowSlots
   int filesRead;
-  bool badHeader;  // a file whose first line is not kStatsHeader (nothing read from it)
+  bool badHeader;  // a file whose first line is no statistics header (nothing read from it)
   StatsRow rows[kStatsRowSlots];
 };
 

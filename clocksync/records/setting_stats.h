@@ -11,16 +11,22 @@
 #include "platform/clock.h"
 
 constexpr std::uint64_t kStatsFileLimit = 1000000;  // bytes
+// correction_ms is whole milliseconds, cut toward zero, as files before
+// correction_us had it; correction_us is the same to the microsecond, and
+// clock_reading says how the PC clock was read: "precise" to 100 ns
+// (Windows 8 and later), "tick" where it moves with the clock tick.
 constexpr char kStatsHeader[] =
-    "utc,correction_ms,delay_ms,age_ms,talker,quality,satellites,hdop,interval_min\r\n";
+    "utc,correction_ms,delay_ms,age_ms,talker,quality,satellites,hdop,interval_min,"
+    "correction_us,clock_reading\r\n";
 
 // What one setting of the clock knows of itself.
 struct SettingFacts {
-  platform::SystemTime value;  // the new clock value set
-  std::int64_t correctionMs;   // the value minus the PC clock read just before
-  std::uint32_t delayMs;       // the program's own: line feed seen to clock set
-  std::int64_t ageMs;          // the value minus the sentence's own time of day
-  const char* text;            // the sentence text
+  platform::SystemTime value;    // the new clock value set
+  std::int64_t correctionUnits;  // the value minus the PC clock read just before, 100 ns
+  bool preciseReading;           // the PC clock read to 100 ns, not with the clock tick
+  std::uint32_t delayMs;         // the program's own: line feed seen to clock set
+  std::int64_t ageMs;            // the value minus the sentence's own time of day
+  const char* text;              // the sentence text
 };
 
 // Room for a row: the numbers and three receiver fields of at most 32

@@ -38,6 +38,13 @@ void CopyCell(const char* text, int index, std::size_t most, Cell& cell) {
   cell[count] = '\0';
 }
 
+constexpr std::int64_t kUnitsPerUs = 10;
+constexpr std::int64_t kUnitsPerMs = 10000;
+
+std::int64_t RoundedUs(std::int64_t units) {
+  return (units >= 0 ? units + kUnitsPerUs / 2 : units - kUnitsPerUs / 2) / kUnitsPerUs;
+}
+
 }  // namespace
 
 void FormatStatsRow(const SettingFacts& facts, std::int32_t interval, StatsRow& row) {
@@ -51,10 +58,12 @@ void FormatStatsRow(const SettingFacts& facts, std::int32_t interval, StatsRow& 
   CopyCell(facts.text, 8, kCellMax, hdop);
   const platform::SystemTime& t = facts.value;
   std::snprintf(row, sizeof row,
-                "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ,%lld,%lu,%lld,%s,%s,%s,%s,%ld\r\n",
+                "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ,%lld,%lu,%lld,%s,%s,%s,%s,%ld,%lld,%s\r\n",
                 unsigned{t.wYear}, unsigned{t.wMonth}, unsigned{t.wDay}, unsigned{t.wHour},
                 unsigned{t.wMinute}, unsigned{t.wSecond}, unsigned{t.wMilliseconds},
-                static_cast<long long>(facts.correctionMs),
+                static_cast<long long>(facts.correctionUnits / kUnitsPerMs),
                 static_cast<unsigned long>(facts.delayMs), static_cast<long long>(facts.ageMs),
-                talker, quality, satellites, hdop, static_cast<long>(interval));
+                talker, quality, satellites, hdop, static_cast<long>(interval),
+                static_cast<long long>(RoundedUs(facts.correctionUnits)),
+                facts.preciseReading ? "precise" : "tick");
 }

@@ -20,8 +20,7 @@ constexpr double kLeastDriftBoundPpm = 0.5;
 constexpr double kTickMs = 15.625;
 constexpr double kBelowAtMostMs = 100;
 
-// Fails until Tockwise reads the PC clock below the millisecond.
-TEST(SimulatedDay, DISABLED_ReportedDriftAndIntervalsAgainstTheTruth) {
+TEST(SimulatedDay, ReportedDriftAndIntervalsAgainstTheTruth) {
   for (const figures::DayCase& day : DayCases()) {
     const figures::DayRow row = figures::MeasureDay(day, kShortDayHours);
     SCOPED_TRACE(figures::DayLine(row));

@@ -62,7 +62,8 @@ lines = data.split(b"\r\n")
 print("pass" if data.endswith(b"\r\n") and b"\n" not in data.replace(b"\r\n", b"") else "fail",
       "every line ends in CR LF")
 print("pass" if lines[0] == b"utc,correction_ms,delay_ms,age_ms,talker,quality,satellites,hdop,"
-      b"interval_min" else "fail", "the header comes first, once:", lines[0].decode())
+      b"interval_min,correction_us,clock_reading" else "fail", "the header comes first, once:",
+      lines[0].decode())
 rows = [line.decode().split(",") for line in lines[1:-1]]
 print("pass" if len(rows) >= 40 else "fail", f"{len(rows)} rows from the two runs")
 off, unmatched, other, late = [], [], [], []
@@ -73,7 +74,10 @@ for utc, correction, delay, age, *rest in rows:
     off.append(abs(int(correction) - float(expect[utc])))
     if off[-1] > 5:
         late.append(f"{utc} {correction} (expected {expect[utc]}, delay {delay})")
-    if int(delay) > 20 or age != "500" or rest != ["GP", "1", "08", "0.9", "0"]:
+    # Wine has GetSystemTimePreciseAsFileTime: the microseconds are the
+    # correction's, cut to the ms in correction_ms.
+    exact = len(rest) == 7 and rest[6] == "precise" and int(int(rest[5]) / 1000) == int(correction)
+    if int(delay) > 20 or age != "500" or rest[:5] != ["GP", "1", "08", "0.9", "0"] or not exact:
         other.append(",".join([utc, correction, delay, age, *rest]))
 print("pass" if not unmatched else "fail",
       f"every row's utc is a value the simulator expects ({len(unmatched)} not: {unmatched[:3]})")

@@ -42,10 +42,12 @@ std::string Generate(const Clock& c, std::int64_t startMs) {
     double pcMs = errorMs + c.driftPpm * 1e-6 * static_cast<double>(trueMs - lastMs);
     if (k == c.stepAt) pcMs += static_cast<double>(c.stepMs);
     const double newError = c.jitterMs * Jitter(seed);
-    const long long correction = std::llround(newError - pcMs);
+    const long long correctionUs = std::llround((newError - pcMs) * 1000);
+    const long long correction = correctionUs / 1000;
     const std::int64_t setMs = trueMs + std::llround(newError);
     csv += UtcText(setMs) + "," + std::to_string(correction) + "," + std::to_string(1 + k % 3) +
-           ",1123,GP,1,08,0.9," + std::to_string(c.intervalS / 60) + "\r\n";
+           ",1123,GP,1,08,0.9," + std::to_string(c.intervalS / 60) + "," +
+           std::to_string(correctionUs) + ",precise\r\n";
     errorMs = newError;
     lastMs = trueMs;
   }

@@ -63,7 +63,9 @@ TEST(CheckerStats, DriftGapsAndIntervalsOfGeneratedTables) {
     Summarize(Generate(row.clock));
     ASSERT_TRUE(summary.driftKnown);
     EXPECT_NEAR(summary.driftPpm, row.clock.driftPpm, 1.0);
-    EXPECT_LT(summary.driftUncertaintyPpm, 1.0);
+    // The uncertainty holds the truth, and is small over a day of settings.
+    EXPECT_LE(std::fabs(summary.driftPpm - row.clock.driftPpm), summary.driftUncertaintyPpm);
+    EXPECT_LT(summary.driftUncertaintyPpm, 1.5);
     EXPECT_EQ(summary.pairsLeftOut, row.pairsLeftOut);
     EXPECT_EQ(summary.gapCount, row.gaps);
     if (row.gaps > 0) {
@@ -101,6 +103,12 @@ const RowForm kRowForms[] = {
     {"a large correction", "2026-12-12T22:35:20.123Z,-86400000,1,5,GN,2,,,0", true},
     {"a field missing", "2026-12-12T22:35:20.123Z,-37,1,1123,GP,1,08,0.9", false},
     {"a field too many", "2026-12-12T22:35:20.123Z,-37,1,1123,GP,1,08,0.9,60,1", false},
+    {"to the microsecond", "2026-12-12T22:35:20.123Z,-37,1,1123,GP,1,08,0.9,60,-37512,precise",
+     true},
+    {"read with the tick", "2026-12-12T22:35:20.123Z,-37,1,1123,GP,1,08,0.9,60,-37512,tick", true},
+    {"no reading named", "2026-12-12T22:35:20.123Z,-37,1,1123,GP,1,08,0.9,60,-37512,", false},
+    {"microseconds not a number", "2026-12-12T22:35:20.123Z,-37,1,1123,GP,1,08,0.9,60,x,tick",
+     false},
     {"no Z", "2026-12-12T22:35:20.123,-37,1,1123,GP,1,08,0.9,60", false},
     {"no milliseconds", "2026-12-12T22:35:20Z,-37,1,1123,GP,1,08,0.9,60", false},
     {"day 31 of November", "2026-11-31T22:35:20.123Z,-37,1,1123,GP,1,08,0.9,60", false},
@@ -211,16 +219,20 @@ struct FewRow {
 };
 
 const FewRow kFewRows[] = {
-    {"one setting", "2026-12-12T22:35:20.123Z,-37,1,1123,GP,1,08,0.9,60\r\n",
+    {"one setting", "2026-12-12T22:35:20.123Z,-37,1,1123,GP,1,08,0.9,60,-37000,precise\r\n",
      "  PC clock drift: unknown"},
     {"two at the same time",
-     "2026-12-12T22:35:20.123Z,-37,1,1123,GP,1,08,0.9,60\r\n"
-     "2026-12-12T22:35:20.123Z,-2,1,1123,GP,1,08,0.9,60\r\n",
+     "2026-12-12T22:35:20.123Z,-37,1,1123,GP,1,08,0.9,60,-37000,precise\r\n"
+     "2026-12-12T22:35:20.123Z,-2,1,1123,GP,1,08,0.9,60,-2000,precise\r\n",
      "  PC clock drift: unknown"},
     {"two an hour apart",
+     "2026-12-12T21:35:20.123Z,-37,1,1123,GP,1,08,0.9,60,-37000,precise\r\n"
+     "2026-12-12T22:35:20.123Z,-36,1,1123,GP,1,08,0.9,60,-36000,precise\r\n",
+     "  PC clock drift: +10.00 ppm"},
+    {"two an hour apart, whole ms of a clock read with its tick",
      "2026-12-12T21:35:20.123Z,-37,1,1123,GP,1,08,0.9,60\r\n"
      "2026-12-12T22:35:20.123Z,-36,1,1123,GP,1,08,0.9,60\r\n",
-     "  PC clock drift: +10.00 ppm"},
+     "  PC clock drift: +12.31 ppm +/- 3.14 ppm"},
 };
 
 // Too few settings for a drift: the summary says so, the page is still drawn.
@@ -229,7 +241,10 @@ TEST(CheckerStats, FewSettings) {
     SCOPED_TRACE(row.name);
     sim::reset();
     sim::make_directory(kFolder);
-    sim::write_whole_file(kCsv, std::string(kStatsHeader) + "\r\n" + row.rows);
+    // A file written before the correction's microseconds has the old header.
+    const bool exact = row.rows.find(",precise") != std::string::npos;
+    sim::write_whole_file(
+        kCsv, std::string(exact ? kStatsHeader : kWholeMsStatsHeader) + "\r\n" + row.rows);
     EXPECT_EQ(Report(kCsv), 0);
     EXPECT_NE(sim::stdout_text().find(row.drift), std::string::npos) << sim::stdout_text();
     EXPECT_TRUE(sim::file_exists(kPage));

@@ -59,7 +59,7 @@ class SettingStatsTest : public testing::Test {
 };
 
 // The row of the sentence 123519 set at 12:35:19.700 with the default offset.
-const char kRow[] = "2024-03-05T12:35:20.000Z,300,0,1000,GP,1,08,0.9,60\r\n";
+const char kRow[] = "2024-03-05T12:35:20.000Z,300,0,1000,GP,1,08,0.9,60,300000,precise\r\n";
 
 TEST_F(SettingStatsTest, EachColumnHoldsItsValue) {
   struct Row {
@@ -74,24 +74,27 @@ TEST_F(SettingStatsTest, EachColumnHoldsItsValue) {
       {"PC clock behind: correction positive", Time(2024, 3, 5, 12, 35, 19, 700), Gga("123519"),
        1000, 60, 0, kRow},
       {"PC clock ahead: correction negative, 5 Hz fraction", Time(2024, 3, 5, 12, 35, 20, 337),
-       Gga("123519.20"), 500, 0, 0, "2024-03-05T12:35:19.700Z,-637,0,500,GP,1,08,0.9,0\r\n"},
+       Gga("123519.20"), 500, 0, 0,
+       "2024-03-05T12:35:19.700Z,-637,0,500,GP,1,08,0.9,0,-637000,precise\r\n"},
       {"own delay of the setting", Time(2024, 3, 5, 12, 35, 19, 700), Gga("123519"), 1000, 60, 3400,
-       "2024-03-05T12:35:20.000Z,300,3,1000,GP,1,08,0.9,60\r\n"},
+       "2024-03-05T12:35:20.000Z,300,3,1000,GP,1,08,0.9,60,300000,precise\r\n"},
       {"negative offset: the age is below zero", Time(2024, 3, 5, 12, 35, 19, 600),
-       Gga("123519.809"), -250, 60, 0, "2024-03-05T12:35:19.559Z,-41,0,-250,GP,1,08,0.9,60\r\n"},
+       Gga("123519.809"), -250, 60, 0,
+       "2024-03-05T12:35:19.559Z,-41,0,-250,GP,1,08,0.9,60,-41000,precise\r\n"},
       {"across midnight, the date of the value", Time(2024, 12, 31, 23, 59, 59, 900), Gga("000000"),
-       1000, -1, 0, "2025-01-01T00:00:01.000Z,1100,0,1000,GP,1,08,0.9,-1\r\n"},
+       1000, -1, 0, "2025-01-01T00:00:01.000Z,1100,0,1000,GP,1,08,0.9,-1,1100000,precise\r\n"},
       {"other talker and fix, fields as sent", Time(2024, 3, 5, 12, 35, 19, 700),
        Gga("123519", "2,12,1.25", "GN"), 1000, 60, 0,
-       "2024-03-05T12:35:20.000Z,300,0,1000,GN,2,12,1.25,60\r\n"},
+       "2024-03-05T12:35:20.000Z,300,0,1000,GN,2,12,1.25,60,300000,precise\r\n"},
       {"empty fields stay empty", Time(2024, 3, 5, 12, 35, 19, 700), Gga("123519", "1,,"), 1000, 60,
-       0, "2024-03-05T12:35:20.000Z,300,0,1000,GP,1,,,60\r\n"},
+       0, "2024-03-05T12:35:20.000Z,300,0,1000,GP,1,,,60,300000,precise\r\n"},
       {"a quote, a formula and a long field are made safe", Time(2024, 3, 5, 12, 35, 19, 700),
        Gga("123519", "1,\"08\"," + std::string("=1+2") + std::string(40, '9')), 1000, 60, 0,
-       "2024-03-05T12:35:20.000Z,300,0,1000,GP,1,?08?,?1+2" + std::string(28, '9') + ",60\r\n"},
+       "2024-03-05T12:35:20.000Z,300,0,1000,GP,1,?08?,?1+2" + std::string(28, '9') +
+           ",60,300000,precise\r\n"},
       {"a control character and a high byte", Time(2024, 3, 5, 12, 35, 19, 700),
        Gga("123519", "1,0\r8,0.9\xB0"), 1000, 60, 0,
-       "2024-03-05T12:35:20.000Z,300,0,1000,GP,1,0?8,0.9?,60\r\n"},
+       "2024-03-05T12:35:20.000Z,300,0,1000,GP,1,0?8,0.9?,60,300000,precise\r\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -162,14 +165,45 @@ TEST_F(SettingStatsTest, RowsAreKeptAcrossRunsAndTheFileStaysBounded) {
   }
 }
 
+// The PC clock is read below the millisecond where Windows can: a clock
+// 0.4 ms past 19.700 gives 299.6 ms, not the 300 a cut reading gives (a
+// +0.5 ms that never cancels: -500 ppm at one setting a second). Without the
+// precise reading the clock moves with its tick, and the row says so.
+TEST_F(SettingStatsTest, TheCorrectionToTheMicrosecondAndHowTheClockWasRead) {
+  struct Row {
+    const char* name;
+    sim::PcClock clock;
+    std::uint64_t afterUs;  // past 12:35:19.700
+    std::string row;
+  } rows[] = {
+      {"precise",
+       {0, 0, 86400, 15625, true},
+       400,
+       "2024-03-05T12:35:20.000Z,299,0,1000,GP,1,08,0.9,60,299600,precise\r\n"},
+      {"with the tick: the reading still shows 19.700",
+       {0, 0, 86400, 15625, false},
+       9400,
+       "2024-03-05T12:35:20.000Z,300,0,1000,GP,1,08,0.9,60,300000,tick\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetUp();
+    sim::set_pc_clock(row.clock);
+    sim::advance_us(row.afterUs);
+    SetFrom(Gga("123519"));
+    EXPECT_EQ(sim::read_whole_file(kStats), kHeader + row.row);
+  }
+}
+
 TEST_F(SettingStatsTest, ARestartAppends) {
   SetFrom(Gga("123519"));
   // The next run reads its settings again; the file is not begun afresh.
   ASSERT_TRUE(LoadConfiguration());
   sim::set_utc(Time(2024, 3, 5, 13, 35, 19, 650));
   SetFrom(Gga("133519"));
-  EXPECT_EQ(sim::read_whole_file(kStats),
-            kHeader + kRow + "2024-03-05T13:35:20.000Z,350,0,1000,GP,1,08,0.9,60\r\n");
+  EXPECT_EQ(
+      sim::read_whole_file(kStats),
+      kHeader + kRow + "2024-03-05T13:35:20.000Z,350,0,1000,GP,1,08,0.9,60,350000,precise\r\n");
 }
 
 // A file that cannot be written is named once a run, by one diagnostic line
