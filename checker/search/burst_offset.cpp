@@ -2,9 +2,13 @@
 
 #include "checker/console/print.h"
 
+bool BurstTimedEnough(const DelayStats& pcDelay, const DelayStats& burst) {
+  return burst.count >= kLeastTimedBursts && 2 * burst.count >= pcDelay.count;
+}
+
 OffsetChoice ChooseOffset(const DelayStats& pcDelay, const DelayStats& burst, bool clockOff) {
   OffsetChoice choice{false, false, !clockOff, pcDelay.median};
-  if (burst.count == 0) return choice;
+  if (!BurstTimedEnough(pcDelay, burst)) return choice;
   const std::int32_t burstStart = pcDelay.median - burst.median;
   choice.clockDisagrees =
       !clockOff && (burstStart < kEarliestBurstStartMs || burstStart > kLatestBurstStartMs);

@@ -16,6 +16,14 @@ constexpr std::int32_t kEarliestBurstStartMs = -40;
 // a receiver that starts late.
 constexpr std::int32_t kLatestBurstStartMs = 1000;
 
+// A receiver whose bursts nearly fill its second leaves a quiet gap before
+// only some of them: with fewer bursts timed than this, or than half of the
+// GGAs, the burst gives no offset.
+constexpr int kLeastTimedBursts = 5;
+
+// Whether enough of the GGAs (pcDelay counts them) had their burst timed.
+bool BurstTimedEnough(const DelayStats& pcDelay, const DelayStats& burst);
+
 struct OffsetChoice {
   bool clockDisagrees;  // the two measurements cannot both be right
   bool fromBurst;       // the offset is the burst's, not the PC clock's

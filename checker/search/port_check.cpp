@@ -60,7 +60,7 @@ std::uint32_t Listen(platform::Handle port, std::uint32_t ms, int enough, Tally&
     if (!CollectNmeaByte(line, byte)) continue;
     platform::SystemTime now{};
     platform::get_system_time(now);
-    TallyLine(tally, line.text, now, BurstSpanMs(burst, tick));
+    TallyLine(tally, line.text, now, GgaBurstSpanMs(burst, line.text, tick));
     if (enough > 0 && tally.sentences >= enough) break;
   }
   return platform::tick_count() - start;

@@ -39,9 +39,9 @@ TEST(SimulatedDay, ReportedDriftAndIntervalsAgainstTheTruth) {
 }
 
 // Rows that fail until their mend lands: a PC clock 0.6 s fast taken as
-// right, a burst timed from a gap seconds earlier.
+// right.
 bool AwaitsMend(const figures::CheckCase& check) {
-  return check.pcClockMs == 600 || (check.noneFromBurst && check.pcClockMs != 0);
+  return check.pcClockMs == 600;
 }
 
 TEST(SimulatedDay, SuggestedOffsetAgainstTheTrueDelay) {

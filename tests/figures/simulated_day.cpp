@@ -166,7 +166,7 @@ Burst EpochBurst(const Receiver& receiver, std::int64_t k) {
     // The last sentence cut back, so that the burst lasts as long as asked.
     const std::size_t last = burst.bytes.rfind('$', burst.bytes.size() - 2);
     burst.bytes = burst.bytes.substr(0, last) + "$PFILL," +
-                  std::string(fill - last > 14 ? fill - last - 14 : 0, 'X') + "*00\r\n";
+                  std::string(fill - last > 12 ? fill - last - 12 : 0, 'X') + "*00\r\n";
   }
   return burst;
 }
