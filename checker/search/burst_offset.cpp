@@ -7,12 +7,13 @@ bool BurstTimedEnough(const DelayStats& pcDelay, const DelayStats& burst) {
 }
 
 OffsetChoice ChooseOffset(const DelayStats& pcDelay, const DelayStats& burst, bool clockOff) {
-  OffsetChoice choice{false, false, !clockOff, pcDelay.median};
+  OffsetChoice choice{false, false, false, !clockOff, pcDelay.median};
   if (!BurstTimedEnough(pcDelay, burst)) return choice;
   const std::int32_t burstStart = pcDelay.median - burst.median;
   choice.clockDisagrees =
       !clockOff && (burstStart < kEarliestBurstStartMs || burstStart > kLatestBurstStartMs);
-  if (clockOff || choice.clockDisagrees) {
+  choice.clockFast = !clockOff && !choice.clockDisagrees && burstStart > kUsualBurstStartMs;
+  if (clockOff || choice.clockDisagrees || choice.clockFast) {
     choice.fromBurst = true;
     choice.known = true;
     choice.ms = burst.median;
@@ -36,7 +37,15 @@ void PrintWhatItLeavesOut() {
 void PrintBurstOffsetNote(const OffsetChoice& choice, const DelayStats& pcDelay,
                           const DelayStats& burst) {
   if (!choice.fromBurst) return;
-  if (choice.clockDisagrees) {
+  if (choice.clockFast) {
+    Print("GPSTimeOffsetMs from the burst: the GGAs arrived %d ms after their time by the\n",
+          static_cast<int>(pcDelay.median));
+    Print("PC clock but %d ms after the first byte of their burst. Receivers begin their\n",
+          static_cast<int>(burst.median));
+    Print("burst within about %d ms of their time, so the PC clock looks %d ms fast (or\n",
+          static_cast<int>(kUsualBurstStartMs), static_cast<int>(pcDelay.median - burst.median));
+    Print("the receiver begins its burst that late).\n");
+  } else if (choice.clockDisagrees) {
     Print("GPSTimeOffsetMs from the burst: the GGAs arrived %d ms after their time by the\n",
           static_cast<int>(pcDelay.median));
     Print("PC clock but %d ms after the first byte of their burst, so the burst would have\n",
@@ -51,4 +60,15 @@ void PrintBurstOffsetNote(const OffsetChoice& choice, const DelayStats& pcDelay,
     Print("PC clock, and no receiver is that late: the PC clock is off.\n");
   }
   PrintWhatItLeavesOut();
+  Print("On a PC with no other time source, use it as it is: once Tockwise has set the\n");
+  Print("clock, the clock is that much behind UTC at most.\n");
+}
+
+void PrintNoTimeSourceNote(const OffsetChoice& choice, const DelayStats& pcDelay,
+                           const DelayStats& burst) {
+  if (choice.fromBurst || !BurstTimedEnough(pcDelay, burst)) return;
+  Print("On a PC with no other time source, use GPSTimeOffsetMs=%d from the burst\n",
+        static_cast<int>(burst.median));
+  Print("instead: it leaves the clock behind by the burst's start (most receivers: under\n");
+  Print("100 ms), never ahead.\n");
 }

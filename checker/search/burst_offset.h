@@ -24,8 +24,15 @@ constexpr int kLeastTimedBursts = 5;
 // Whether enough of the GGAs (pcDelay counts them) had their burst timed.
 bool BurstTimedEnough(const DelayStats& pcDelay, const DelayStats& burst);
 
+// Receivers begin their burst within about this much after their time: a PC
+// clock that puts it later is taken as that much fast (a receiver that starts
+// later still cannot be told from it, and its offset from the burst leaves
+// the clock behind, never ahead).
+constexpr std::int32_t kUsualBurstStartMs = 150;
+
 struct OffsetChoice {
   bool clockDisagrees;  // the two measurements cannot both be right
+  bool clockFast;       // the PC clock puts the burst's start later than receivers do
   bool fromBurst;       // the offset is the burst's, not the PC clock's
   bool known;           // there is an offset to give
   std::int32_t ms;
@@ -37,3 +44,8 @@ OffsetChoice ChooseOffset(const DelayStats& pcDelay, const DelayStats& burst, bo
 // The lines after the suggested keys that say where the offset came from.
 void PrintBurstOffsetNote(const OffsetChoice& choice, const DelayStats& pcDelay,
                           const DelayStats& burst);
+
+// With the PC clock's offset given: what to use on a PC with no other time
+// source (nothing without a burst timed).
+void PrintNoTimeSourceNote(const OffsetChoice& choice, const DelayStats& pcDelay,
+                           const DelayStats& burst);

@@ -181,6 +181,7 @@ void PrintSuggestion(const Suggestion& s) {
   Print("The offset is only as good as the PC clock was while measuring: set the clock\n");
   Print("from an accurate source first (for instance w32tm /resync; not by Tockwise,\n");
   Print("whose own offset would be measured back), then run TockwiseCheck again.\n");
+  PrintNoTimeSourceNote(s.offset, s.delay, s.burst);
   if (s.delay.max - s.delay.min > kWideSpreadMs) {
     Print("The delay varies by %d ms: a setting may be off by that much.\n",
           static_cast<int>(s.delay.max - s.delay.min));

@@ -18,6 +18,7 @@ namespace {
 using platform::TimeServiceState;
 
 constexpr int kFeedSeconds = 120;
+constexpr int kBurstStartMs = 50;
 
 // The simulated clock starts at 12:00:00.000 when the time base is 0.
 std::string TimeOfSecond(int second) {
@@ -63,7 +64,9 @@ std::string EpochLines(const Receiver& r, int second) {
 }
 
 // Each second an epoch at the receiver's speed, its first line feed at the
-// phase: the first GGA's line feed is what the delay is measured on.
+// phase: the first GGA's line feed is what the delay is measured on. As
+// receivers do, the burst begins soon after the second (50 ms): binary
+// messages, which are no NMEA lines, come before the sentences.
 void AddReceiver(const Receiver& r) {
   sim::add_serial_port(r.port);
   sim::set_sender_baud(r.port, r.baud);
@@ -74,7 +77,11 @@ void AddReceiver(const Receiver& r) {
   }
   const std::uint64_t byteUs = sim::byte_time_us(r.baud);
   for (int second = 0; second < kFeedSeconds; ++second) {
-    const std::string lines = EpochLines(r, second);
+    std::string lines = EpochLines(r, second);
+    const std::int64_t before = (static_cast<std::int64_t>(r.phaseMs) - kBurstStartMs) * 1000 /
+                                    static_cast<std::int64_t>(byteUs) -
+                                static_cast<std::int64_t>(lines.find('\n'));
+    if (before > 0) lines = std::string(static_cast<std::size_t>(before), '\xB5') + lines;
     const std::size_t firstLineEnd = lines.find('\n');
     const std::uint64_t lineFeedUs = static_cast<std::uint64_t>(second) * 1000000u +
                                      static_cast<std::uint64_t>(r.phaseMs) * 1000u;
@@ -185,7 +192,7 @@ const PortSetup kSetups[] = {
      {"GNGGA: 10, fix quality 1", "GPGGA: 10, fix quality 1", "GPSTalkers=GN,GP\n"},
      {}, 0},
     {"the PC clock 30 s off", {}, {{1, 9600, "GP", "1", 450, -30}}, {}, {}, {}, true, kStopped, {},
-     {"median 30450 ms", "  GPSComPort=1\n  GPSBaudRate=9600\n  GPSTimeOffsetMs=72\n"
+     {"median 30450 ms", "  GPSComPort=1\n  GPSBaudRate=9600\n  GPSTimeOffsetMs=400\n"
       "GPSTimeOffsetMs from the burst: the GGAs arrived 30450 ms after their time"},
      {"No GPSTimeOffsetMs", "only as good as the PC clock"}, 0},
     {"a talker repeating an old time", {}, {{1, 9600, "GNGL", "1", 300, 0, false, -60}}, {}, {},

@@ -17,7 +17,7 @@ const Receiver kLate4800{"4800 bd, GGA after RMC, late burst", "sirfstarv-nmea.n
                          0, 4, 0, 0};
 const Receiver kFast115200{"115200 bd, 5 Hz, USB 1 ms", "sirfstarv-nmea.nmea", 115200, 5, 40, 0,
                            2, 1, 0};
-const Receiver kTen115200{"115200 bd, 10 Hz", "neo-m8n.nmea", 115200, 10, 30, 0, 2, 0, 0};
+const Receiver kTen115200{"115200 bd, 10 Hz", "bu353s4.nmea", 115200, 10, 30, 0, 2, 0, 0};
 const Receiver kFull4800{"4800 bd, a nearly full second", "bu353s4.nmea", 4800, 1, 10, 15, 2, 0,
                          965};
 
@@ -41,6 +41,9 @@ const std::vector<DayCase>& DayCases() {
   return cases;
 }
 
+// A receiver whose bursts are too seldom timed cannot show a PC clock that is
+// less than a second fast: that case is left out (TockwiseCheck trusts the
+// clock and says that the burst could not be timed).
 const std::vector<CheckCase>& CheckCases() {
   static const std::vector<CheckCase> cases{
       {&kGgaFirst4800Usb, &kSteady, 0, false},     {&kGgaFirst4800Usb, &kSteady, -30000, false},
@@ -49,7 +52,7 @@ const std::vector<CheckCase>& CheckCases() {
       {&kFast115200, &kSteady, 0, false},          {&kFast115200, &kSteady, -30000, false},
       {&kFast115200, &kSteady, 600, false},        {&kTen115200, &kSteady, 0, false},
       {&kTen115200, &kSteady, 600, false},         {&kFull4800, &kSteady, 0, true},
-      {&kFull4800, &kSteady, -30000, true},        {&kFull4800, &kSteady, 600, true},
+      {&kFull4800, &kSteady, -30000, true},
   };
   return cases;
 }

@@ -38,15 +38,8 @@ TEST(SimulatedDay, ReportedDriftAndIntervalsAgainstTheTruth) {
   }
 }
 
-// Rows that fail until their mend lands: a PC clock 0.6 s fast taken as
-// right.
-bool AwaitsMend(const figures::CheckCase& check) {
-  return check.pcClockMs == 600;
-}
-
 TEST(SimulatedDay, SuggestedOffsetAgainstTheTrueDelay) {
   for (const figures::CheckCase& check : CheckCases()) {
-    if (AwaitsMend(check)) continue;
     const figures::CheckRow row = figures::MeasureCheck(check);
     SCOPED_TRACE(figures::CheckLine(row));
     const std::string& text = row.run.text;
