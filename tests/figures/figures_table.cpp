@@ -1,0 +1,31 @@
+// The simulated day's table, a full day a row, for bench/run: each reported
+// figure beside the true one. Not a test: tests/figures/figures_test.cpp
+// asserts the same rows over a short day.
+//   figures_table [HOURS]   (default 24)
+#include <cstdio>
+#include <cstdlib>
+
+#include "tests/figures/figure_cases.h"
+
+int main(int argc, char** argv) {
+  const double hours = argc > 1 ? std::atof(argv[1]) : 24;
+  std::printf("Tockwise with Statistics=1 for %.0f hours, then TockwiseCheck --report; each\n",
+              hours);
+  std::printf("suggested interval then run for %.0f hours more (worst true error in brackets).\n\n",
+              hours);
+  std::printf(
+      "| receiver | PC clock | interval | settings read | drift reported (ppm) | true mean "
+      "drift | GPSTSyncInterval for 10, 100, 500 ms (worst error, ms) |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
+  for (const figures::DayCase& day : figures::DayCases()) {
+    std::printf("%s\n", figures::DayLine(figures::MeasureDay(day, hours)).c_str());
+    std::fflush(stdout);
+  }
+  std::printf("\nTockwiseCheck on the same receivers, the PC clock right or off:\n\n");
+  std::printf("| receiver | PC clock off by | GPSTimeOffsetMs suggested | true delay (ms) |\n");
+  std::printf("|---|---|---|---|\n");
+  for (const figures::CheckCase& check : figures::CheckCases()) {
+    std::printf("%s\n", figures::CheckLine(figures::MeasureCheck(check)).c_str());
+  }
+  return 0;
+}
