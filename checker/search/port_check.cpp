@@ -58,8 +58,12 @@ std::uint32_t Listen(platform::Handle port, std::uint32_t ms, int enough, Tally&
     NoteBytesRead(burst, tick);
     ++tally.bytes;
     if (!CollectNmeaByte(line, byte)) continue;
+    // Read to 100 ns where Windows can: the reading that moves with the
+    // clock tick would put every line feed up to 16 ms early.
+    platform::FileTime precise{};
+    platform::get_precise_system_time(precise);
     platform::SystemTime now{};
-    platform::get_system_time(now);
+    platform::file_time_to_system_time(precise, now);
     TallyLine(tally, line.text, now, GgaBurstSpanMs(burst, line.text, tick));
     if (enough > 0 && tally.sentences >= enough) break;
   }
