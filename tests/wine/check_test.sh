@@ -13,7 +13,9 @@ sim=$SANDBOX_REPO/tools/gps_receiver_sim
 check_exe=$(winepath -w "$build/TockwiseCheck.exe")
 work=$SANDBOX_RUN/check
 mkdir -p "$work" && cd "$work" || exit 1
-phase_ms=350
+# The GGA alone, its line feed 200 ms after the second: its burst begins at
+# 128 ms, within the 150 ms receivers take, so the PC clock's figure is kept.
+phase_ms=200
 
 silent=$(com_pty 1) || exit 1
 receiver=$(com_pty 2) || exit 1
