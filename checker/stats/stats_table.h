@@ -15,7 +15,7 @@ struct StatsRow {
   std::int64_t utcMs;         // the clock value set, ms since 1970-01-01 UTC
   std::int64_t correctionMs;  // new clock value minus the PC clock before
   std::int32_t delayMs;       // Tockwise's own: line feed seen -> clock set
-  std::int32_t intervalMin;   // GPSTSyncInterval in force
+  std::int32_t intervalMin;   // GPSTSyncInterval in force (below 0 in old rows)
 };
 
 struct StatsTable {

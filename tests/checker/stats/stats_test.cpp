@@ -106,7 +106,8 @@ const RowForm kRowForms[] = {
     {"day 31 of November", "2026-11-31T22:35:20.123Z,-37,1,1123,GP,1,08,0.9,60", false},
     {"hour 24", "2026-12-12T24:00:00.000Z,-37,1,1123,GP,1,08,0.9,60", false},
     {"a letter in the correction", "2026-12-12T22:35:20.123Z,-3x,1,1123,GP,1,08,0.9,60", false},
-    {"a negative interval", "2026-12-12T22:35:20.123Z,-37,1,1123,GP,1,08,0.9,-1", false},
+    // Tockwise.exe 3 9600 -1 once wrote such rows: they are read.
+    {"a negative interval", "2026-12-12T22:35:20.123Z,-37,1,1123,GP,1,08,0.9,-1", true},
     {"no talker", "2026-12-12T22:35:20.123Z,-37,1,1123,,1,08,0.9,60", false},
     {"empty", "", false},
 };
@@ -123,6 +124,30 @@ TEST(CheckerStats, RowForms) {
   EXPECT_EQ(parsed.correctionMs, -37);
   EXPECT_EQ(parsed.delayMs, 1);
   EXPECT_EQ(parsed.intervalMin, 60);
+}
+
+// A gap is more than twice the wait Tockwise counted, plus five minutes; an
+// interval of -1 was counted in 32 bits as 49.7 days.
+TEST(CheckerStats, GapsByTheWaitTockwiseCounted) {
+  const std::int64_t day = 86400000;
+  struct Row {
+    const char* name;
+    std::int32_t intervalMin;
+    std::int64_t apartMs;
+    bool gap;
+  } rows[] = {
+      {"hourly, 2 h 5 min apart", 60, 2 * 3600000 + 300000, false},
+      {"hourly, a moment more", 60, 2 * 3600000 + 300001, true},
+      {"every GGA, six minutes apart", 0, 360000, true},
+      {"-1, a day apart", -1, day, false},
+      {"-1, 100 days apart", -1, 100 * day, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const StatsRow before{kStartMs, 0, 1, row.intervalMin};
+    const StatsRow after{kStartMs + row.apartMs, 0, 1, row.intervalMin};
+    EXPECT_EQ(IsGap(before, after), row.gap);
+  }
 }
 
 const char* const kFolder = "C:\\Tockwise";
