@@ -14,7 +14,7 @@ struct Suggestion {
   int port;
   std::uint32_t baud;
   char talkers[kGgaTalkerSlots * 3];  // "GN,GP"
-  char fixes[kSeenFixSlots * 3];      // "1,2"
+  char fixes[kFixSlots * kFixSize];   // "1,2,4,5"
   char leftOut[kGgaTalkerSlots * 3];  // talkers whose time is far from the others'
   bool portNeeded;
   bool baudNeeded;

@@ -141,7 +141,7 @@ const PortSetup kSetups[] = {
      {"GPSFixQualities"}, 0},
     {"fix quality 2 only", {}, {{1, 9600, "GP", "2", 250}}, {}, {}, {}, true, kStopped, {},
      {"GPGGA: 10, fix quality 2",
-      "  GPSBaudRate=9600\n  GPSFixQualities=2\n  GPSTimeOffsetMs=250\n"},
+      "  GPSBaudRate=9600\n  GPSFixQualities=1,2\n  GPSTimeOffsetMs=250\n"},
      {"GPSTalkers"}, 0},
     {"a port in use and nothing else", {}, {}, {}, {3}, {}, true, kStopped, {},
      {"COM3: in use by another program", "No usable receiver found."},
@@ -216,7 +216,7 @@ const PortSetup kSetups[] = {
      true, kStopped, {},
      {"the receiver on COM2:\n  GPSComPort=2\n  GPSBaudRate=4800\n  GPSTimeOffsetMs=300\n",
       "the receiver on COM8:\n  GPSComPort=8\n  GPSBaudRate=38400\n  GPSTalkers=GN\n"
-      "  GPSFixQualities=2\n  GPSTimeOffsetMs=800\n"},
+      "  GPSFixQualities=1,2\n  GPSTimeOffsetMs=800\n"},
      {}, 0},
 };
 // clang-format on
