@@ -201,6 +201,29 @@ TEST(CheckerStats, SummaryPrintedAndPageBesideTheFile) {
   EXPECT_EQ(page.find("http"), std::string::npos) << "nothing fetched";
 }
 
+// The page's summary is the printed one with &, < and > escaped: a folder
+// name holding them shows as it is and cannot open a tag.
+TEST(CheckerStats, PageSummaryEscaped) {
+  const std::string folder = "C:\\R&D <clocks>";
+  const std::string csv = folder + "\\Tockwise-stats.csv";
+  sim::reset();
+  sim::make_directory(folder);
+  sim::write_whole_file(csv, std::string(kStatsHeader) +
+                                 "\r\n2026-12-12T21:35:20.123Z,-37,1,1123,GP,1,08,0.9,60\r\n"
+                                 "2026-12-12T22:35:20.123Z,-36,1,1123,GP,1,08,0.9,60\r\n");
+  ASSERT_EQ(Report(csv), 0) << sim::stdout_text();
+  const std::string out = sim::stdout_text();
+  std::string escaped;
+  for (char ch : out.substr(0, out.find("The page with"))) {
+    escaped += ch == '&' ? "&amp;" : ch == '<' ? "&lt;" : ch == '>' ? "&gt;" : std::string(1, ch);
+  }
+  ASSERT_NE(escaped.find("R&amp;D &lt;clocks&gt;"), std::string::npos) << escaped;
+  const std::string page = sim::read_whole_file(folder + "\\Tockwise-stats.html");
+  const std::size_t from = page.find("<pre id=\"summary\">") + 18;
+  EXPECT_EQ(page.substr(from, page.find("</pre>") - from), escaped);
+  EXPECT_EQ(page.find("<clocks>"), std::string::npos);
+}
+
 struct RefusalRow {
   const char* name;
   std::string bytes;  // of the file; "-" for no file
