@@ -64,7 +64,7 @@ int RunCheck(int argc, char** argv) {
     PrintUsage();
     return 0;
   }
-  if (options.reportPath != nullptr) return RunStatsReport(options.reportPath);
+  if (options.reportPath != nullptr) return RunStatsReport(options.reportPath, options.out);
   int ports[kPortSlots];
   const int count = PortsToTry(options, ports);
   PrintHeader(ports, count);

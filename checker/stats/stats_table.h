@@ -7,6 +7,7 @@
 
 constexpr const char* kStatsHeader =
     "utc,correction_ms,delay_ms,age_ms,talker,quality,satellites,hdop,interval_min";
+constexpr const char* kStatsName = "Tockwise-stats.csv";
 constexpr const char* kOldStatsName = "Tockwise-stats.old.csv";
 // A year of one setting a minute; one a second for twelve days.
 constexpr int kStatsRowSlots = 1 << 20;
