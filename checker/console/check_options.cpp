@@ -100,5 +100,6 @@ void PrintUsage() {
   Print("Tockwise.ini with --write). Stop Tockwise and its service first: a port can be\n");
   Print("held by one program at a time.\n");
   Print("Exit code: 0 a usable receiver was found, 1 none, 2 bad arguments, 3 --write\n");
-  Print("could not change Tockwise.ini.\n");
+  Print("could not change Tockwise.ini, 4 a receiver was found without a fix yet (its\n");
+  Print("port and speed are printed).\n");
 }

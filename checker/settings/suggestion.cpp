@@ -136,10 +136,27 @@ bool SuggestSettings(const Tally& tally, int port, std::uint32_t baud, const Ini
   return true;
 }
 
+void SuggestPortAndSpeed(int port, std::uint32_t baud, const IniSettings& there, Suggestion& s) {
+  s = Suggestion{};
+  s.port = port;
+  s.baud = baud;
+  s.waitsForFix = true;
+  s.portNeeded = !there.exists || there.port != s.port;
+  s.baudNeeded = !there.exists || there.baud != static_cast<long long>(s.baud);
+  s.against = there.exists ? there.path : nullptr;
+  s.offsetInForce = there.receiver.timeOffsetMs;
+}
+
 void PrintSuggestion(const Suggestion& s) {
   PrintHeading(s);
   if (s.portNeeded) Print("  GPSComPort=%d\n", s.port);
   if (s.baudNeeded) Print("  GPSBaudRate=%u\n", static_cast<unsigned>(s.baud));
+  if (s.waitsForFix) {
+    Print("The receiver on COM%d has no fix yet: its delay (GPSTimeOffsetMs) waits for\n", s.port);
+    Print("one. Give its antenna a view of the sky, and once it has a fix run\n");
+    Print("TockwiseCheck again.\n");
+    return;
+  }
   if (s.talkersNeeded) Print("  GPSTalkers=%s\n", s.talkers);
   if (s.fixesNeeded) Print("  GPSFixQualities=%s\n", s.fixes);
   if (s.offsetNeeded) Print("  GPSTimeOffsetMs=%d\n", static_cast<int>(s.offset.ms));

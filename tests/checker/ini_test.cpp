@@ -272,4 +272,21 @@ TEST(CheckerIni, WriteJoinsTheFileFixQualitiesWithTheSeen) {
   }
 }
 
+// A receiver without a fix yet: --write puts its port and speed into the
+// file, the delay waits for the fix, and the exit code says so (4).
+TEST(CheckerIni, WriteWithoutAFixNamesThePortAndSpeed) {
+  const Outcome outcome = Check(kMine, {"--write"}, false, kProgram, false, false, "0");
+  EXPECT_EQ(outcome.code, 4) << outcome.printed;
+  ExpectInOrder(outcome.printed, {"for the receiver on COM4:\n  GPSComPort=4\n  GPSBaudRate=9600\n",
+                                  "The receiver on COM4 has no fix yet",
+                                  "\nWritten into C:\\Tockwise\\Tockwise.ini"});
+  ExpectNone(outcome.printed, {"No usable receiver", "GPSTimeOffsetMs=", "GPSTalkers="});
+  EXPECT_EQ(
+      sim::read_whole_file(kIni),
+      "; my settings\r\n[Tockwise]\r\n; the receiver\r\nGPSComPort=4\r\nGPSBaudRate=9600\r\n"
+      "GPSTSyncInterval=15\r\nGPSTalkers=GP\r\nGPSTalkers=GL\r\n\r\n[Notes]\r\nGPSComPort=7\r\n");
+  const Outcome readOnly = Check(kMine, {"--write"}, false, kProgram, true, false, "0");
+  EXPECT_EQ(readOnly.code, 3) << readOnly.printed;
+}
+
 }  // namespace
