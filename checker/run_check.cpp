@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kPortSlots = 64;
 constexpr int kReceiverSlots = 8;
+constexpr int kExitNotWritten = 3;
+constexpr int kExitNoFix = 4;  // a receiver found, its port and speed printed, no fix yet
 
 Tally tally;      // the listen of the port being tried; large, so not on the stack
 IniSettings ini;  // what the suggestions are compared with; they point into it
@@ -64,26 +66,34 @@ int RunCheck(int argc, char** argv) {
     PrintUsage();
     return 0;
   }
-  if (options.reportPath != nullptr) return RunStatsReport(options.reportPath);
+  if (options.reportPath != nullptr) return RunStatsReport(options.reportPath, options.out);
   int ports[kPortSlots];
   const int count = PortsToTry(options, ports);
   PrintHeader(ports, count);
   ReadIniSettings(options, ini);
   Suggestion receivers[kReceiverSlots];
+  Suggestion waiting[kReceiverSlots];  // GGAs without a fix yet
   int found = 0;
+  int waitingCount = 0;
   for (int i = 0; i < count; ++i) {
     const PortResult result = CheckPort(ports[i], options, tally);
     PrintPortResult(ports[i], result, tally);
-    if (result.verdict == PortVerdict::kNmea && found < kReceiverSlots &&
-        SuggestSettings(tally, ports[i], result.baud, ini, receivers[found])) {
+    if (result.verdict != PortVerdict::kNmea || found == kReceiverSlots) continue;
+    if (SuggestSettings(tally, ports[i], result.baud, ini, receivers[found])) {
       ++found;
+    } else if (tally.ggaTalkerCount > 0 && waitingCount < kReceiverSlots) {
+      SuggestPortAndSpeed(ports[i], result.baud, ini, waiting[waitingCount++]);
     }
   }
   PrintTimeRights();
+  if (found == 0 && waitingCount > 0) {
+    for (int i = 0; i < waitingCount; ++i) PrintSuggestion(waiting[i]);
+    return options.write && !WriteChosen(waiting, waitingCount) ? kExitNotWritten : kExitNoFix;
+  }
   for (int i = 0; i < found; ++i) PrintSuggestion(receivers[i]);
   if (found == 0) {
     Print("\nNo usable receiver found.\n");
     return 1;
   }
-  return options.write && !WriteChosen(receivers, found) ? 3 : 0;
+  return options.write && !WriteChosen(receivers, found) ? kExitNotWritten : 0;
 }

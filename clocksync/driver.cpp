@@ -11,6 +11,7 @@
 #include "clocksync/receiver.h"
 #include "clocksync/records/event_log.h"
 #include "clocksync/settings/state.h"
+#include "clocksync/settings/sync_interval.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -45,10 +46,11 @@ bool TakeCurrentDirectory() {
 
 // Numbers given on an interactive command line take precedence over the
 // configuration file: port, baud rate, sync interval, each as atoi reads it.
+// The interval has the key's range: one out of it is refused with a line.
 void ApplyCommandLineNumbers(int argc, char** argv) {
   if (argc > 1) programState.portIndex = PortIndexOf(std::atoi(argv[1]));
   if (argc > 2) programState.baudRate = std::atoi(argv[2]);
-  if (argc > 3) programState.syncIntervalMinutes = std::atoi(argv[3]);
+  if (argc > 3) TakeSyncIntervalArgument(argv[3], programState.syncIntervalMinutes);
 }
 
 void PrintBanner() {

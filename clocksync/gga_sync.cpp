@@ -65,11 +65,22 @@ bool ReadFraction(const char* rest, int& milliseconds) {
   return true;
 }
 
+// Whether the field's first six characters, "hhmmss", are all digits: a blank
+// or a sign in them would be read by atoi as some other time.
+bool TimeDigits(const Field& timeField) {
+  for (std::size_t i = 0; i < kTimeFieldMin; ++i) {
+    if (timeField[i] < '0' || timeField[i] > '9') return false;
+  }
+  return true;
+}
+
 // The hour, minute and second pieces of the time field "hhmmss[.sss]", two
-// characters each, and its fraction. A shorter field is refused: a cut time
-// must never set the clock.
+// digits each, and its fraction. A shorter field, or one whose first six
+// characters are not all digits, is refused: a cut or garbled time must never
+// set the clock.
 bool SplitTime(const Field& timeField, SentenceTime& time) {
   if (std::strlen(timeField) < kTimeFieldMin) return false;
+  if (!TimeDigits(timeField)) return false;
   for (int i = 0; i < 3; ++i) {
     time.pieces[i][0] = timeField[2 * i];
     time.pieces[i][1] = timeField[2 * i + 1];

@@ -27,6 +27,10 @@ bool delete_file(const char* path);
 // is too small, or 0 on failure.
 std::uint32_t get_current_directory(std::uint32_t size, char* buffer);
 
+// GetTempPathA: the user's temporary folder with its trailing backslash; the
+// length copied, or the size needed when the buffer is too small, or 0.
+std::uint32_t get_temp_path(std::uint32_t size, char* buffer);
+
 // GetPrivateProfileStringA: the key's value (or the default text when the
 // file, section or key is missing), cut to size - 1 characters and
 // zero-terminated; returns the count of characters copied.

@@ -30,6 +30,7 @@ constexpr std::uint32_t kNormalPriorityClass = 0x20u;
 constexpr std::uint32_t kCreateNewConsole = 0x10u;
 constexpr std::uint32_t kDetachedProcess = 0x8u;
 constexpr std::uint32_t kCreateNoWindow = 0x08000000u;
+constexpr std::uint32_t kCreateSuspended = 0x4u;  // its first thread waits for resume_thread
 
 // CreateProcessA with no process or thread security attributes and no
 // environment block, so that the child gets the caller's environment; its
@@ -39,6 +40,9 @@ constexpr std::uint32_t kCreateNoWindow = 0x08000000u;
 bool create_process(const char* applicationName, char* commandLine, bool inheritHandles,
                     std::uint32_t creationFlags, const char* currentDirectory,
                     const StartupInfo& startupInfo, ProcessInformation& information);
+
+// ResumeThread: lets a thread created suspended run. False when it failed.
+bool resume_thread(Handle thread);
 
 // WaitForSingleObject on a process handle: kWaitObject0 once the process has
 // ended (at once when it already had), kWaitTimeout while it still runs after

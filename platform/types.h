@@ -16,6 +16,7 @@ constexpr std::uint32_t kGenericRead = 0x80000000u;
 constexpr std::uint32_t kGenericWrite = 0x40000000u;
 constexpr std::uint32_t kFileShareRead = 0x1u;
 constexpr std::uint32_t kFileShareWrite = 0x2u;
+constexpr std::uint32_t kFileShareDelete = 0x4u;  // others may rename or delete it
 constexpr std::uint32_t kCreateAlways = 2;
 constexpr std::uint32_t kOpenExisting = 3;
 constexpr std::uint32_t kOpenAlways = 4;

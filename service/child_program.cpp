@@ -14,6 +14,7 @@ constexpr std::size_t kValueSize = 512;        // the InstallPath value with its
 constexpr std::size_t kCommandLineSize = 512;  // the child's command line with its zero
 const char kFlagFileName[] = "Shutdown.flg";
 const char kProgramFileName[] = "Tockwise.exe";
+constexpr std::uint32_t kNotResumedExitCode = 1;
 
 // InstallPath under HKLM\SOFTWARE\Marlwick\Tockwise. False when the key or
 // value is missing, is no string, is empty or does not fit the buffer.
@@ -65,8 +66,7 @@ bool BuildCommandLine(const char* directory, char (&commandLine)[kCommandLineSiz
 // job closes, also when the service process dies (a crash, Task Manager),
 // as Windows then closes its handles: no Tockwise outlives its service, and
 // the recovery's restart finds the port and the log free. Where no job can
-// be had, the child runs unheld as before. It is put in the job right after
-// its creation: only a service that died in that moment would leave it.
+// be had, the child runs unheld as before.
 platform::Handle HoldInJob(platform::Handle process) {
   const platform::Handle job = platform::create_kill_on_close_job();
   if (job == platform::kNullHandle) return platform::kNullHandle;
@@ -77,23 +77,35 @@ platform::Handle HoldInJob(platform::Handle process) {
   return job;
 }
 
-// The child starts in the install folder, not in the service's own current
-// folder (System32), so that a relative LogPath names a folder beside it.
+// The child is created suspended and runs only once it is in the job, so
+// that not even a moment of it runs outside. A child that cannot be resumed
+// would never run: it is ended, and the launch has failed.
 bool LaunchChild(const char* installPath, char* commandLine) {
   platform::StartupInfo startupInfo;
   platform::get_startup_info(startupInfo);
   platform::ProcessInformation child{};
-  if (!platform::create_process(nullptr, commandLine, false, platform::kNormalPriorityClass,
+  if (!platform::create_process(nullptr, commandLine, false,
+                                platform::kNormalPriorityClass | platform::kCreateSuspended,
                                 installPath, startupInfo, child)) {
     NoteChildNotCreated(commandLine, platform::last_error());
     return false;
   }
-  NoteChildStarted(commandLine);
+  const platform::Handle job = HoldInJob(child.hProcess);
+  const bool resumed = platform::resume_thread(child.hThread);
+  const std::uint32_t error = platform::last_error();
   // The process handle lets a stop wait for the child's end; the thread's is
-  // of no use.
+  // of no use once it runs.
   platform::close_handle(child.hThread);
+  if (!resumed) {
+    platform::terminate_process(child.hProcess, kNotResumedExitCode);
+    platform::close_handle(child.hProcess);
+    if (job != platform::kNullHandle) platform::close_handle(job);
+    NoteChildNotCreated(commandLine, error);
+    return false;
+  }
+  NoteChildStarted(commandLine);
   serviceState.childProcess = child.hProcess;
-  serviceState.childJob = HoldInJob(child.hProcess);
+  serviceState.childJob = job;
   return true;
 }
 

@@ -44,12 +44,14 @@ ArgumentsResult ParseArguments(int argc, char** argv, CheckOptions& options) {
       options.write = true;
       continue;
     }
-    if (std::strcmp(name, "--ini") == 0) {
+    const bool isIni = std::strcmp(name, "--ini") == 0;
+    if (isIni || std::strcmp(name, "--out") == 0) {
       if (i + 1 == argc) return Refuse("a path must follow", name);
-      options.ini = argv[++i];
-      if (options.ini[0] == '\0' || std::strlen(options.ini) >= kIniPathSize) {
-        return Refuse("no path of 1 to 511 characters:", options.ini);
+      const char* path = argv[++i];
+      if (path[0] == '\0' || std::strlen(path) >= kIniPathSize) {
+        return Refuse("no path of 1 to 511 characters:", path);
       }
+      (isIni ? options.ini : options.out) = path;
       continue;
     }
     const bool isPort = std::strcmp(name, "--port") == 0;
@@ -87,6 +89,7 @@ void PrintUsage() {
   Print("  --seconds S  listen S seconds to a receiver once found (default 10)\n");
   Print("  --report F   summarise Tockwise's statistics file F (Tockwise-stats.csv) and\n");
   Print("               write the page with its plots beside it (Tockwise-stats.html)\n");
+  Print("  --out PATH   with --report: write the page there instead\n");
   Print("  --ini PATH   the Tockwise.ini to compare with (default: the one beside\n");
   Print("               TockwiseCheck.exe); only what must change there is printed\n");
   Print("  --write      put the lines printed into that file, in place (the old file\n");
@@ -97,5 +100,6 @@ void PrintUsage() {
   Print("Tockwise.ini with --write). Stop Tockwise and its service first: a port can be\n");
   Print("held by one program at a time.\n");
   Print("Exit code: 0 a usable receiver was found, 1 none, 2 bad arguments, 3 --write\n");
-  Print("could not change Tockwise.ini.\n");
+  Print("could not change Tockwise.ini, 4 a receiver was found without a fix yet (its\n");
+  Print("port and speed are printed).\n");
 }

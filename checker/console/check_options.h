@@ -22,12 +22,13 @@ struct CheckOptions {
   int seconds = 10;                  // how long a receiver is listened to once found
   const char* reportPath = nullptr;  // --report: summarise this statistics file instead
   const char* ini = nullptr;         // --ini PATH; null: the Tockwise.ini beside the program
+  const char* out = nullptr;         // --out PATH: the report's page; null: beside the file
   bool write = false;                // --write: put the suggested keys into that file
 };
 
 enum class ArgumentsResult { kRun, kHelp, kBad };
 
-// Reads --port N, --baud B, --seconds S, --report FILE, --ini PATH, --write
+// Reads --port N, --baud B, --seconds S, --report FILE, --out PATH, --ini PATH, --write
 // and --help (or -h, /?). On kBad a line saying what is wrong has been printed.
 ArgumentsResult ParseArguments(int argc, char** argv, CheckOptions& options);
 

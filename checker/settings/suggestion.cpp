@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "checker/console/print.h"
-#include "clocksync/diagnostics/advised_fix.h"
+#include "checker/settings/fix_qualities.h"
 #include "clocksync/settings/receiver_settings.h"
 
 namespace {
@@ -44,25 +44,6 @@ void JoinTalkers(const Tally& tally, unsigned mask, char* text, std::size_t size
     const std::size_t used = std::strlen(text);
     std::snprintf(text + used, size - used, "%s%s", used > 0 ? "," : "",
                   tally.ggaTalkers[i].talker);
-  }
-}
-
-// The fix qualities the talkers sent that may be advised, rising.
-void JoinFixes(const Tally& tally, unsigned mask, char* text, std::size_t size) {
-  text[0] = '\0';
-  for (char quality = '0'; quality <= '9'; ++quality) {
-    const char wanted[2] = {quality, '\0'};
-    if (!FixQualityAdvisable(wanted)) continue;
-    bool seen = false;
-    for (int i = 0; i < tally.ggaTalkerCount && !seen; ++i) {
-      if (!((mask >> i) & 1u)) continue;
-      for (int f = 0; f < tally.ggaTalkers[i].fixCount; ++f) {
-        seen = seen || std::strcmp(tally.ggaTalkers[i].fixes[f], wanted) == 0;
-      }
-    }
-    if (!seen) continue;
-    const std::size_t used = std::strlen(text);
-    std::snprintf(text + used, size - used, "%s%c", used > 0 ? "," : "", quality);
   }
 }
 
@@ -146,7 +127,7 @@ bool SuggestSettings(const Tally& tally, int port, std::uint32_t baud, const Ini
   const unsigned chosen = s.clockOff ? measured : plausible;
   JoinTalkers(tally, chosen, s.talkers, sizeof s.talkers);
   JoinTalkers(tally, measured & ~chosen, s.leftOut, sizeof s.leftOut);
-  JoinFixes(tally, chosen, s.fixes, sizeof s.fixes);
+  SuggestFixQualities(tally, chosen, there.receiver, s.fixes, sizeof s.fixes);
   s.delay = StatsOf(tally, chosen);
   s.burst = BurstStatsOf(tally, chosen);
   s.offset = ChooseOffset(s.delay, s.burst, s.clockOff);
@@ -155,10 +136,27 @@ bool SuggestSettings(const Tally& tally, int port, std::uint32_t baud, const Ini
   return true;
 }
 
+void SuggestPortAndSpeed(int port, std::uint32_t baud, const IniSettings& there, Suggestion& s) {
+  s = Suggestion{};
+  s.port = port;
+  s.baud = baud;
+  s.waitsForFix = true;
+  s.portNeeded = !there.exists || there.port != s.port;
+  s.baudNeeded = !there.exists || there.baud != static_cast<long long>(s.baud);
+  s.against = there.exists ? there.path : nullptr;
+  s.offsetInForce = there.receiver.timeOffsetMs;
+}
+
 void PrintSuggestion(const Suggestion& s) {
   PrintHeading(s);
   if (s.portNeeded) Print("  GPSComPort=%d\n", s.port);
   if (s.baudNeeded) Print("  GPSBaudRate=%u\n", static_cast<unsigned>(s.baud));
+  if (s.waitsForFix) {
+    Print("The receiver on COM%d has no fix yet: its delay (GPSTimeOffsetMs) waits for\n", s.port);
+    Print("one. Give its antenna a view of the sky, and once it has a fix run\n");
+    Print("TockwiseCheck again.\n");
+    return;
+  }
   if (s.talkersNeeded) Print("  GPSTalkers=%s\n", s.talkers);
   if (s.fixesNeeded) Print("  GPSFixQualities=%s\n", s.fixes);
   if (s.offsetNeeded) Print("  GPSTimeOffsetMs=%d\n", static_cast<int>(s.offset.ms));

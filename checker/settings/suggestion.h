@@ -14,7 +14,7 @@ struct Suggestion {
   int port;
   std::uint32_t baud;
   char talkers[kGgaTalkerSlots * 3];  // "GN,GP"
-  char fixes[kSeenFixSlots * 3];      // "1,2"
+  char fixes[kFixSlots * kFixSize];   // "1,2,4,5"
   char leftOut[kGgaTalkerSlots * 3];  // talkers whose time is far from the others'
   bool portNeeded;
   bool baudNeeded;
@@ -23,6 +23,7 @@ struct Suggestion {
   bool clockOff;  // every talker's time far from the PC clock: no offset to give
   bool offsetNeeded;
   bool fractions;
+  bool waitsForFix;  // GGAs but none with a fix yet: the port and speed only
   DelayStats delay;  // by the PC clock
   DelayStats burst;  // after the burst's first byte, by the PC's steady clock
   OffsetChoice offset;
@@ -35,6 +36,11 @@ struct Suggestion {
 // `there` must outlive the suggestion.
 bool SuggestSettings(const Tally& tally, int port, std::uint32_t baud, const IniSettings& there,
                      Suggestion& suggestion);
+
+// The port and speed of a receiver whose GGAs have no fix yet: its delay
+// waits for one, but the file can name the receiver already.
+void SuggestPortAndSpeed(int port, std::uint32_t baud, const IniSettings& there,
+                         Suggestion& suggestion);
 
 // True when some line must change in the file compared with.
 bool SuggestsChanges(const Suggestion& suggestion);

@@ -10,6 +10,7 @@
 #include "checker/stats/stats_summary.h"
 #include "checker/stats/stats_table.h"
 #include "checker/stats/stats_text.h"
+#include "platform/error.h"
 #include "platform/files.h"
 
 namespace {
@@ -22,10 +23,12 @@ SummaryText text;
 PageWriter page;
 char chunk[kReadChunk];
 
-// Tockwise appends while we read: share both ways.
+// Tockwise appends while we read, and may rotate the file (rename it to
+// Tockwise-stats.old.csv): share writing and deletion, or its row is lost.
 bool ReadStatsFile(const char* path) {
   const platform::Handle file = platform::create_file(
-      path, platform::kGenericRead, platform::kFileShareRead | platform::kFileShareWrite,
+      path, platform::kGenericRead,
+      platform::kFileShareRead | platform::kFileShareWrite | platform::kFileShareDelete,
       platform::kOpenExisting, platform::kFileAttributeNormal);
   if (file == platform::kInvalidHandle) return false;
   StatsFileReader reader;
@@ -49,27 +52,69 @@ std::size_t FolderLength(const char* path) {
 }
 
 // Tockwise rotates its file to Tockwise-stats.old.csv beside it: read first,
-// it holds the settings before.
+// it holds the settings before. Only beside Tockwise's own file: beside a
+// copy named otherwise it would be another PC's, or another time's.
 bool ReadOlderFile(const char* path) {
   const std::size_t folder = FolderLength(path);
-  if (strcasecmp(path + folder, kOldStatsName) == 0) return false;
-  char older[512];
+  if (strcasecmp(path + folder, kStatsName) != 0) return false;
+  char older[kPagePathSize];
   if (folder + std::strlen(kOldStatsName) >= sizeof older) return false;
   std::memcpy(older, path, folder);
   std::strcpy(older + folder, kOldStatsName);
   return ReadStatsFile(older);
 }
 
-}  // namespace
-
-void PagePathOf(const char* path, char (&pagePath)[512]) {
-  const std::size_t length = std::strlen(path);
-  const bool csv = length >= 4 && strcasecmp(path + length - 4, ".csv") == 0;
-  std::snprintf(pagePath, sizeof pagePath, "%.*s.html", static_cast<int>(csv ? length - 4 : length),
-                path);
+// The page's own name in the user's temporary folder.
+bool TempPagePath(const char* pagePath, char (&tempPath)[kPagePathSize]) {
+  char folder[kPagePathSize];
+  const std::uint32_t length = platform::get_temp_path(sizeof folder, folder);
+  if (length == 0 || length >= sizeof folder) return false;
+  const int written =
+      std::snprintf(tempPath, sizeof tempPath, "%s%s", folder, pagePath + FolderLength(pagePath));
+  return written > 0 && static_cast<std::size_t>(written) < sizeof tempPath;
 }
 
-int RunStatsReport(const char* path) {
+// Beside the file, or where --out says; when beside the file cannot be
+// written (a folder such as Program Files needs an administrator), in the
+// user's temporary folder, and the line says so.
+bool PlacePage(const char* out, char (&pagePath)[kPagePathSize]) {
+  if (WritePage(page, pagePath)) return true;
+  const std::uint32_t error = platform::last_error();
+  char tempPath[kPagePathSize];
+  if (out != nullptr || page.overflow || !TempPagePath(pagePath, tempPath) ||
+      !WritePage(page, tempPath)) {
+    Print("TockwiseCheck: could not write the page \"%.200s\"\n", pagePath);
+    return false;
+  }
+  Print(
+      "The page cannot be written beside the file (error %u): it is written to the\n"
+      "temporary folder instead.\n",
+      static_cast<unsigned>(error));
+  std::memcpy(pagePath, tempPath, sizeof tempPath);
+  return true;
+}
+
+}  // namespace
+
+bool PagePathOf(const char* path, char (&pagePath)[kPagePathSize]) {
+  const std::size_t length = std::strlen(path);
+  const bool csv = length >= 4 && strcasecmp(path + length - 4, ".csv") == 0;
+  const int written = std::snprintf(pagePath, sizeof pagePath, "%.*s.html",
+                                    static_cast<int>(csv ? length - 4 : length), path);
+  return written > 0 && static_cast<std::size_t>(written) < sizeof pagePath;
+}
+
+int RunStatsReport(const char* path, const char* out) {
+  char pagePath[kPagePathSize];
+  if (out != nullptr) {
+    std::snprintf(pagePath, sizeof pagePath, "%s", out);
+  } else if (!PagePathOf(path, pagePath)) {
+    Print(
+        "TockwiseCheck: the page beside \"%.200s...\" would have a path of more than %u\n"
+        "characters; name it with --out PATH\n",
+        path, static_cast<unsigned>(kPagePathSize - 1));
+    return 2;
+  }
   ResetStatsTable(table);
   const bool oldRead = ReadOlderFile(path);
   if (!ReadStatsFile(path)) {
@@ -84,13 +129,8 @@ int RunStatsReport(const char* path) {
   SummarizeStats(table, summary);
   FormatSummary(table, summary, path, oldRead, text);
   for (int i = 0; i < text.count; ++i) Print("%s\n", text.lines[i]);
-  char pagePath[512];
-  PagePathOf(path, pagePath);
   BuildReportPage(table, summary, text, page);
-  if (!WritePage(page, pagePath)) {
-    Print("TockwiseCheck: could not write the page \"%.200s\"\n", pagePath);
-    return 1;
-  }
+  if (!PlacePage(out, pagePath)) return 1;
   Print("The page with the plots: %.200s (opens offline with a double-click)\n", pagePath);
   return 0;
 }

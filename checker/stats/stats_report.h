@@ -2,9 +2,17 @@
 // printed and written as a page beside it (STATS.html).
 #pragma once
 
-// Exit code: 0 the summary was printed and the page written, 1 the file could
-// not be read, held no settings, or the page could not be written.
-int RunStatsReport(const char* path);
+#include <cstddef>
 
-// The page's path: the file's with .csv replaced by .html (or .html added).
-void PagePathOf(const char* path, char (&page)[512]);
+constexpr std::size_t kPagePathSize = 512;
+
+// The page goes to `out` when given, else beside the file, else (when that
+// cannot be written) into the user's temporary folder.
+// Exit code: 0 the summary was printed and the page written, 1 the file could
+// not be read, held no settings, or the page could not be written, 2 the page
+// beside the file would have a path too long.
+int RunStatsReport(const char* path, const char* out);
+
+// The page's path: the file's with .csv replaced by .html (or .html added);
+// false when that does not fit.
+bool PagePathOf(const char* path, char (&page)[kPagePathSize]);

@@ -176,10 +176,17 @@ void ChooseIntervals(StatsSummary& s) {
   }
 }
 
+// The wait Tockwise counted for an interval: milliseconds in 32 bits, so that
+// an interval below 0 (once taken from the command line unchecked; -1 waited
+// 49.7 days) is read as the wait it made.
+std::int64_t CountedWaitMs(std::int32_t intervalMin) {
+  return static_cast<std::uint32_t>(static_cast<std::uint32_t>(intervalMin) * 60000u);
+}
+
 }  // namespace
 
 bool IsGap(const StatsRow& before, const StatsRow& after) {
-  const std::int64_t limit = 2 * static_cast<std::int64_t>(after.intervalMin) * 60000 + kFixWaitMs;
+  const std::int64_t limit = 2 * CountedWaitMs(after.intervalMin) + kFixWaitMs;
   return after.utcMs - before.utcMs > limit;
 }
 

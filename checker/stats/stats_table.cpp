@@ -141,7 +141,7 @@ bool ParseStatsRow(const char* line, StatsRow& row) {
   if (!SplitFields(copy, fields, count) || !ParseUtc(fields[0], row.utcMs) ||
       !ParseInteger(fields[1], row.correctionMs) || !ParseInt32(fields[2], row.delayMs) ||
       !ParseInt32(fields[3], age) || fields[4][0] == '\0' || !ParseInteger(fields[5], quality) ||
-      !ParseInt32(fields[8], row.intervalMin) || row.intervalMin < 0) {
+      !ParseInt32(fields[8], row.intervalMin)) {
     return false;
   }
   return ParseReading(fields, count, row);

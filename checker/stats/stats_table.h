@@ -15,6 +15,7 @@ constexpr const char* kWholeMsStatsHeader =
 // A reading that moves with the clock tick (15.625 ms on most PCs) and is cut
 // to the ms lags the clock by up to this much.
 constexpr double kTickReadingLagMs = 15.625 + 1;
+constexpr const char* kStatsName = "Tockwise-stats.csv";
 constexpr const char* kOldStatsName = "Tockwise-stats.old.csv";
 // A year of one setting a minute; one a second for twelve days.
 constexpr int kStatsRowSlots = 1 << 20;
@@ -23,7 +24,7 @@ struct StatsRow {
   std::int64_t utcMs;         // the clock value set, ms since 1970-01-01 UTC
   std::int64_t correctionMs;  // new clock value minus the PC clock before
   std::int32_t delayMs;       // Tockwise's own: line feed seen -> clock set
-  std::int32_t intervalMin;   // GPSTSyncInterval in force
+  std::int32_t intervalMin;   // GPSTSyncInterval in force (below 0 in old rows)
   double exactMs;             // the correction as precisely as the file has it
   double lagMs;               // the PC clock's reading lagged it by 0 up to this
 };

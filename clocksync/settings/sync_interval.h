@@ -12,3 +12,8 @@ constexpr std::int32_t kSyncIntervalDefault = 60;
 // the first other character; 0 without digits). A value below 0 or above
 // kSyncIntervalHighest gets one console line and the default.
 std::int32_t ReadSyncInterval(const char* configPath);
+
+// The interval given as Tockwise's third command-line argument, read as the
+// key is. A value out of range gets one console line and leaves `minutes`,
+// the interval from Tockwise.ini, as it is.
+void TakeSyncIntervalArgument(const char* text, std::int32_t& minutes);

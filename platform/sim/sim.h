@@ -95,6 +95,11 @@ platform::Handle open_as_other_process(const std::string& path, std::uint32_t ac
                                        std::uint32_t shareMode);
 // Runs fn once, the next time a handle to the file is closed.
 void on_file_closed(const std::string& path, std::function<void()> fn);
+// Runs fn once, at the next read of the file, before the bytes are taken.
+void on_file_read(const std::string& path, std::function<void()> fn);
+// What get_temp_path gives (by default "C:\\Users\\sim\\AppData\\Local\\Temp\\";
+// its folder exists only once made).
+void set_temp_path(const std::string& path);
 void set_current_directory(const std::string& path);
 // What get_program_path gives (by default "C:\\sim\\program.exe").
 void set_program_path(const std::string& path);

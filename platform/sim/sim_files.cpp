@@ -35,6 +35,8 @@ struct FileSystem {
   std::map<std::string, FileObject> files;
   std::map<int, OpenFile> open;
   std::map<std::string, std::function<void()>> closeHooks;
+  std::map<std::string, std::function<void()>> readHooks;
+  std::string tempPath = "C:\\Users\\sim\\AppData\\Local\\Temp\\";
   int nextObject = 1;
   sim::internal::DeviceOpen deviceOpen = nullptr;
   sim::internal::DeviceRead deviceRead = nullptr;
@@ -108,6 +110,17 @@ bool open_elsewhere(const std::string& path) {
   return false;
 }
 
+// Open by a handle that does not share deletion: it cannot be renamed or
+// deleted.
+bool held_against_delete(const std::string& path) {
+  for (const auto& entry : fs().open) {
+    if (entry.second.path == path && !(entry.second.share & platform::kFileShareDelete)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool close_file(int object) {
   auto it = fs().open.find(object);
   if (it == fs().open.end()) return false;
@@ -176,6 +189,14 @@ void on_file_closed(const std::string& path, std::function<void()> fn) {
   fs().closeHooks[normalize(path)] = std::move(fn);
 }
 
+void on_file_read(const std::string& path, std::function<void()> fn) {
+  fs().readHooks[normalize(path)] = std::move(fn);
+}
+
+void set_temp_path(const std::string& path) {
+  fs().tempPath = path;
+}
+
 void set_current_directory(const std::string& path) {
   fs().currentDirectory = path;
   make_directory(path);
@@ -199,18 +220,25 @@ bool find_file(platform::Handle file, FileAccess& access) {
   return true;
 }
 
-// No handle shares deletion, so a file open anywhere cannot be moved.
+// A file open by a handle that does not share deletion cannot be moved, nor
+// can an open file be replaced. The handles that share deletion follow the
+// file to its new name.
 long rename_file(const char* from, const char* to) {
   const std::string source = normalize(from);
   const std::string target = normalize(to);
   auto it = fs().files.find(source);
   if (it == fs().files.end()) return platform::kErrorFileNotFound;
-  if (open_elsewhere(source) || open_elsewhere(target)) return platform::kErrorSharingViolation;
+  if (held_against_delete(source) || open_elsewhere(target)) {
+    return platform::kErrorSharingViolation;
+  }
   auto old = fs().files.find(target);
   if (old != fs().files.end() && old->second.readOnly) return platform::kErrorAccessDenied;
   FileObject moved = it->second;
   fs().files.erase(it);
   fs().files[target] = moved;
+  for (auto& entry : fs().open) {
+    if (entry.second.path == source) entry.second.path = target;
+  }
   return platform::kErrorSuccess;
 }
 
@@ -276,8 +304,14 @@ bool read_file(Handle file, void* data, std::uint32_t length, std::uint32_t& got
     sim::internal::set_last_error(kErrorInvalidHandle);
     return false;
   }
+  if (!(fs().open.at(object).access & kGenericRead)) return false;
+  auto hook = fs().readHooks.find(fs().open.at(object).path);
+  if (hook != fs().readHooks.end()) {
+    std::function<void()> fn = std::move(hook->second);
+    fs().readHooks.erase(hook);
+    fn();
+  }
   OpenFile& open = fs().open.at(object);
-  if (!(open.access & kGenericRead)) return false;
   const std::string& bytes = fs().files[open.path].bytes;
   const std::size_t available = open.position < bytes.size() ? bytes.size() - open.position : 0;
   got = static_cast<std::uint32_t>(std::min<std::size_t>(length, available));
@@ -300,6 +334,14 @@ std::uint32_t get_current_directory(std::uint32_t size, char* buffer) {
   const auto length = static_cast<std::uint32_t>(dir.size());
   if (length + 1 > size) return length + 1;
   std::memcpy(buffer, dir.c_str(), length + 1);
+  return length;
+}
+
+std::uint32_t get_temp_path(std::uint32_t size, char* buffer) {
+  const std::string& path = fs().tempPath;
+  const auto length = static_cast<std::uint32_t>(path.size());
+  if (length + 1 > size) return length + 1;
+  std::memcpy(buffer, path.c_str(), length + 1);
   return length;
 }
 

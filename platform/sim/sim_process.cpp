@@ -20,8 +20,12 @@ using sim::internal::HandleKind;
 // One created child: its handles, its window and how it ended.
 struct Child {
   platform::Handle process = platform::kNullHandle;
-  int window = -1;     // the window's number while it is open
-  bool ended = false;  // no window opens any more
+  int window = -1;         // the window's number while it is open
+  bool ended = false;      // no window opens any more
+  bool suspended = false;  // created suspended and not yet resumed: nothing of it runs
+  bool started = false;
+  bool inJobAtStart = false;
+  sim::ChildWindow wanted;
   sim::ChildEnd end;
 };
 
@@ -33,6 +37,7 @@ struct Job {
 struct Processes {
   bool createFails = false;
   bool jobsFail = false;
+  bool resumeFails = false;
   std::vector<Job> jobs;  // job n has the object number n + 1
   int startupRequests = 0;
   platform::StartupInfo lastStartupInfo{};
@@ -123,9 +128,21 @@ void poll_file(std::size_t index, const sim::ChildWindow& wanted) {
                       [index, wanted] { poll_file(index, wanted); });
 }
 
+bool in_a_job(std::size_t index) {
+  for (const Job& job : processes().jobs) {
+    for (const std::size_t member : job.children) {
+      if (member == index) return true;
+    }
+  }
+  return false;
+}
+
 // The child's life as the test asked for it: its window, its own end and its
 // looks for a file.
 void start_child(std::size_t index, const sim::ChildWindow& wanted) {
+  Child& started = processes().children[index];
+  started.started = true;
+  started.inJobAtStart = in_a_job(index);
   const std::uint64_t nowMs = sim::now_us() / 1000;
   if (wanted.opens) {
     const std::string title = wanted.title;
@@ -176,6 +193,17 @@ void set_child_window(const ChildWindow& window) {
 void set_job_creation_fails(bool fails) {
   processes().jobsFail = fails;
 }
+void set_resume_fails(bool fails) {
+  processes().resumeFails = fails;
+}
+bool child_started_in_job(platform::Handle process) {
+  const Child* child = child_of(process);
+  return child != nullptr && child->started && child->inJobAtStart;
+}
+bool child_started(platform::Handle process) {
+  const Child* child = child_of(process);
+  return child != nullptr && child->started;
+}
 int children_running() {
   int running = 0;
   for (const Child& child : processes().children) running += child.ended ? 0 : 1;
@@ -219,8 +247,10 @@ bool create_process(const char* applicationName, char* commandLine, bool inherit
                                      static_cast<std::uint32_t>(1002 + 4 * object)};
     Child child;
     child.process = launch.process;
+    child.wanted = p.childWindow;
+    child.suspended = (creationFlags & kCreateSuspended) != 0;
     p.children.push_back(child);
-    start_child(p.children.size() - 1, p.childWindow);
+    if (!child.suspended) start_child(p.children.size() - 1, p.childWindow);
   } else {
     // A missing program file gives ERROR_FILE_NOT_FOUND; the failure
     // switch plays a refusal (ERROR_ACCESS_DENIED).
@@ -229,6 +259,21 @@ bool create_process(const char* applicationName, char* commandLine, bool inherit
   p.launches.push_back(launch);
   if (p.observer) p.observer(launch);
   return created;
+}
+
+bool resume_thread(Handle thread) {
+  int object = 0;
+  if (processes().resumeFails || !sim::internal::find_handle(thread, HandleKind::kOther, object) ||
+      object < 1 || static_cast<std::size_t>(object) > processes().children.size()) {
+    sim::internal::set_last_error(static_cast<std::uint32_t>(kErrorInvalidHandle));
+    return false;
+  }
+  const std::size_t index = static_cast<std::size_t>(object - 1);
+  Child& child = processes().children[index];
+  if (!child.suspended) return true;
+  child.suspended = false;
+  if (!child.ended) start_child(index, child.wanted);
+  return true;
 }
 
 std::uint32_t wait_for_process(Handle process, std::uint32_t timeoutMs) {

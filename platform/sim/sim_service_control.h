@@ -124,6 +124,12 @@ void set_child_window(const ChildWindow& window);
 
 // Every create_kill_on_close_job fails.
 void set_job_creation_fails(bool fails);
+// Every resume_thread fails. A child created suspended starts its life (its
+// window, its looks, its end) only when resumed.
+void set_resume_fails(bool fails);
+// Whether the child has started running, and whether it was in a job then.
+bool child_started(platform::Handle process);
+bool child_started_in_job(platform::Handle process);
 // Children started and not yet ended.
 int children_running();
 

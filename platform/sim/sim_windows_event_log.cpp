@@ -1,6 +1,9 @@
 // The simulated Windows Event Log: keeps every event it is given.
 #include "platform/sim/sim_windows_event_log.h"
 
+#include <functional>
+#include <utility>
+
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_internal.h"
 
@@ -8,10 +11,12 @@ namespace {
 
 std::vector<sim::ReportedEvent> events;
 bool fails = false;
+std::function<void(const sim::ReportedEvent&)> observer;
 
 void reset_event_log() {
   events.clear();
   fails = false;
+  observer = nullptr;
 }
 
 const sim::ResetHook eventLogReset(reset_event_log);
@@ -28,6 +33,10 @@ void set_event_log_fails(bool fail) {
   fails = fail;
 }
 
+void set_event_observer(std::function<void(const ReportedEvent&)> fn) {
+  observer = std::move(fn);
+}
+
 }  // namespace sim
 
 namespace platform {
@@ -38,6 +47,7 @@ bool report_event(EventLevel level, std::uint32_t eventId, const char* text) {
     return false;
   }
   events.push_back(sim::ReportedEvent{level, eventId, text});
+  if (observer) observer(events.back());
   return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,8 @@ struct ReportedEvent {
 
 const std::vector<ReportedEvent>& reported_events();
 void set_event_log_fails(bool fails);
+// Called with each event once it is kept (a stop may be sent from there, as
+// the manager's thread may bring one in while the event is written).
+void set_event_observer(std::function<void(const ReportedEvent&)> observer);
 
 }  // namespace sim

@@ -47,6 +47,10 @@ std::uint32_t get_current_directory(std::uint32_t size, char* buffer) {
   return GetCurrentDirectoryA(size, buffer);
 }
 
+std::uint32_t get_temp_path(std::uint32_t size, char* buffer) {
+  return GetTempPathA(size, buffer);
+}
+
 std::uint32_t get_profile_string(const char* section, const char* key, const char* defaultText,
                                  char* buffer, std::uint32_t size, const char* path) {
   return GetPrivateProfileStringA(section, key, defaultText, buffer, size, path);

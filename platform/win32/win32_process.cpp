@@ -8,6 +8,7 @@
 
 static_assert(sizeof(STARTUPINFOA) <= sizeof(platform::StartupInfo::bytes),
               "StartupInfo must hold a whole STARTUPINFOA");
+static_assert(platform::kCreateSuspended == CREATE_SUSPENDED, "the creation flag is Win32's");
 static_assert(platform::kWaitObject0 == WAIT_OBJECT_0 && platform::kWaitTimeout == WAIT_TIMEOUT &&
                   platform::kWaitFailed == WAIT_FAILED,
               "the wait results are Win32's");
@@ -36,6 +37,10 @@ bool create_process(const char* applicationName, char* commandLine, bool inherit
   information.dwProcessId = created.dwProcessId;
   information.dwThreadId = created.dwThreadId;
   return ok != 0;
+}
+
+bool resume_thread(Handle thread) {
+  return ResumeThread(reinterpret_cast<HANDLE>(thread)) != static_cast<DWORD>(-1);
 }
 
 std::uint32_t wait_for_process(Handle process, std::uint32_t timeoutMs) {

@@ -29,16 +29,18 @@ std::string Sentence(const std::string& body) {
   return "$" + body + "*" + digits + "\r\n";
 }
 
-// A receiver at 9600 bd sending one GGA of this talker a second, fix 1, its
-// line feed 450 ms after the second it carries (the PC clock starts at noon).
-void AddReceiver(int port, const char* talker) {
+// A receiver at 9600 bd sending one GGA of this talker a second, of this fix
+// quality, its line feed 450 ms after the second it carries (the PC clock
+// starts at noon).
+void AddReceiver(int port, const char* talker, const char* fix = "1") {
   sim::add_serial_port(port);
   sim::set_sender_baud(port, 9600);
   const std::uint64_t byteUs = sim::byte_time_us(9600);
   for (int second = 0; second < kFeedSeconds; ++second) {
     char body[96];
     std::snprintf(body, sizeof body,
-                  "%sGGA,1200%02d.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,,,,", talker, second);
+                  "%sGGA,1200%02d.00,4807.038,N,01131.000,E,%s,08,0.9,545.4,M,,,,", talker, second,
+                  fix);
     const std::string line = Sentence(body);
     const std::uint64_t lineFeedUs = second * 1000000ull + 450000ull;
     sim::feed_bytes(port, line, lineFeedUs - (line.size() - 1) * byteUs, byteUs);
@@ -53,7 +55,8 @@ struct Outcome {
 // TockwiseCheck.exe in C:\Tockwise, with a Tockwise.ini of this text there
 // (none for nullptr) and a GN receiver on COM4.
 Outcome Check(const char* ini, std::vector<const char*> arguments, bool secondReceiver = false,
-              const char* program = kProgram, bool readOnly = false, bool held = false) {
+              const char* program = kProgram, bool readOnly = false, bool held = false,
+              const char* fix = "1") {
   sim::reset();
   sim::make_directory("C:\\Tockwise");
   sim::set_program_path(program);
@@ -62,7 +65,7 @@ Outcome Check(const char* ini, std::vector<const char*> arguments, bool secondRe
   if (ini != nullptr && readOnly) sim::set_read_only(kIni, true);
   const platform::Handle holder =
       held ? sim::open_as_other_process(kIni, platform::kGenericRead, 0) : platform::kInvalidHandle;
-  AddReceiver(4, "GN");
+  AddReceiver(4, "GN", fix);
   if (secondReceiver) AddReceiver(6, "GP");
   sim::set_set_time_privilege(true);
   std::vector<char*> argv{const_cast<char*>("TockwiseCheck.exe"), const_cast<char*>("--seconds"),
@@ -226,6 +229,64 @@ TEST(CheckerIni, WritesTheChangesInPlaceOrSaysWhyNot) {
         Check(written.c_str(), {}).printed.find("already holds the settings for the receiver"),
         std::string::npos);
   }
+}
+
+// --write keeps the qualities the file accepts and adds the advisable ones
+// seen; quality 2 (SBAS) brings 1 with it, for when the receiver leaves SBAS
+// coverage. The line printed is the line written.
+TEST(CheckerIni, WriteJoinsTheFileFixQualitiesWithTheSeen) {
+  const std::string head = "[Tockwise]\r\nGPSComPort=4\r\nGPSBaudRate=9600\r\nGPSTalkers=GN\r\n";
+  const std::string tail = "GPSTimeOffsetMs=450\r\n";
+  struct Row {
+    const char* name;
+    const char* fileLine;  // the file's GPSFixQualities line; "" for none
+    const char* seen;
+    const char* suggested;  // nullptr: the file already serves
+  } rows[] = {
+      {"ordinary and RTK kept beside SBAS", "GPSFixQualities=1,4,5\r\n", "2", "1,2,4,5"},
+      {"SBAS alone, no key: 1 with it", "", "2", "1,2"},
+      {"SBAS alone accepted: 1 added", "GPSFixQualities=2\r\n", "2", "1,2"},
+      {"a quality of the user's own kept", "GPSFixQualities=7\r\n", "1", "1,7"},
+      {"RTK seen, the file's written otherwise", "GPSFixQualities= 2, 1 \r\n", "4", "1,2,4"},
+      {"a refused value: the seen ones", "GPSFixQualities=none\r\n", "2", "1,2"},
+      {"ordinary seen, the file accepts it", "GPSFixQualities=1,4,5\r\n", "1", nullptr},
+      {"12 is not 1: nothing advised", "GPSFixQualities=1\r\n", "12", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string ini = head + row.fileLine + tail;
+    const Outcome outcome =
+        Check(ini.c_str(), {"--write"}, false, kProgram, false, false, row.seen);
+    if (row.suggested == nullptr) {
+      EXPECT_EQ(outcome.printed.find("GPSFixQualities="), std::string::npos) << outcome.printed;
+      EXPECT_EQ(sim::read_whole_file(kIni), ini);
+      continue;
+    }
+    EXPECT_EQ(outcome.code, 0) << outcome.printed;
+    const std::string line = std::string("GPSFixQualities=") + row.suggested;
+    EXPECT_NE(outcome.printed.find("\n  " + line + "\n"), std::string::npos) << outcome.printed;
+    const std::string written = sim::read_whole_file(kIni);
+    const std::string kept =
+        row.fileLine[0] != '\0' ? head + line + "\r\n" + tail : head + tail + line + "\r\n";
+    EXPECT_EQ(written, kept);
+  }
+}
+
+// A receiver without a fix yet: --write puts its port and speed into the
+// file, the delay waits for the fix, and the exit code says so (4).
+TEST(CheckerIni, WriteWithoutAFixNamesThePortAndSpeed) {
+  const Outcome outcome = Check(kMine, {"--write"}, false, kProgram, false, false, "0");
+  EXPECT_EQ(outcome.code, 4) << outcome.printed;
+  ExpectInOrder(outcome.printed, {"for the receiver on COM4:\n  GPSComPort=4\n  GPSBaudRate=9600\n",
+                                  "The receiver on COM4 has no fix yet",
+                                  "\nWritten into C:\\Tockwise\\Tockwise.ini"});
+  ExpectNone(outcome.printed, {"No usable receiver", "GPSTimeOffsetMs=", "GPSTalkers="});
+  EXPECT_EQ(
+      sim::read_whole_file(kIni),
+      "; my settings\r\n[Tockwise]\r\n; the receiver\r\nGPSComPort=4\r\nGPSBaudRate=9600\r\n"
+      "GPSTSyncInterval=15\r\nGPSTalkers=GP\r\nGPSTalkers=GL\r\n\r\n[Notes]\r\nGPSComPort=7\r\n");
+  const Outcome readOnly = Check(kMine, {"--write"}, false, kProgram, true, false, "0");
+  EXPECT_EQ(readOnly.code, 3) << readOnly.printed;
 }
 
 }  // namespace

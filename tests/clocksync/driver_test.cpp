@@ -122,6 +122,40 @@ TEST(RunTockwise, ChoosesTheModeFromTheCommandLine) {
   }
 }
 
+// The interval argument has the key's range: out of it, one line and the
+// interval from Tockwise.ini (30 here, or the key's default without it).
+TEST(RunTockwise, RefusesAnIntervalArgumentOutOfRange) {
+  const std::string wanted = "is not a whole number of minutes from 0 to 71582; using ";
+  struct Row {
+    const char* name;
+    const char* interval;
+    const char* fileKey;
+    int used;
+    std::string warning;
+  } rows[] = {
+      {"in range", "15", "GPSTSyncInterval=30", 15, ""},
+      {"the highest", "71582", "GPSTSyncInterval=30", 71582, ""},
+      {"minus one", "-1", "GPSTSyncInterval=30", 30,
+       "Command line: the interval \"-1\" " + wanted + "30\n"},
+      {"one above the highest", "71583", "GPSTSyncInterval=30", 30,
+       "Command line: the interval \"71583\" " + wanted + "30\n"},
+      {"far above, without the key", "99999999999", "", 60,
+       "Command line: the interval \"99999999999\" " + wanted + "60\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    StartFresh();
+    sim::write_whole_file("C:\\sim\\Tockwise.ini", std::string("[Tockwise]\r\nGPSComPort=3\r\n"
+                                                               "GPSBaudRate=9600\r\n") +
+                                                       row.fileKey + "\r\n");
+    sim::press_key(0x51, 'q');
+
+    EXPECT_EQ(RunWith({"3", "9600", row.interval}), 0);
+    EXPECT_EQ(programState.syncIntervalMinutes, row.used);
+    EXPECT_EQ(sim::stdout_text(), row.warning + Banner(3, 9600) + kPrompt);
+  }
+}
+
 TEST(RunTockwise, ServiceModeWithoutInstallPathWorksInTheRootDirectory) {
   StartFresh();
   sim::write_whole_file("C:\\Shutdown.flg", "");  // left from before: deleted at start

@@ -156,6 +156,11 @@ TEST_F(SyncClockFromGgaTest, TableOfSentencesClocksAndIntervals) {
       {"leap second", Gga("235960"), noon, 5000, 0, 60, false, {}},
       {"negative piece", Gga("-10000"), noon, 5000, 0, 60, false, {}},
       {"time field of five characters", Gga("12351"), noon, 5000, 0, 60, false, {}},
+      // atoi would read " 1" as 1, "+5" as 5: each of hhmmss must be a digit.
+      {"blank in the hour", Gga(" 13519"), noon, 5000, 0, 60, false, {}},
+      {"blank in the minute", Gga("1 3519"), noon, 5000, 0, 60, false, {}},
+      {"sign in the minute", Gga("12+519"), noon, 5000, 0, 60, false, {}},
+      {"letter in the second", Gga("12351a"), noon, 5000, 0, 60, false, {}},
       {"empty time field", Gga(""), noon, 5000, 0, 60, false, {}},
       {"time field of 300 characters",
        Gga("123519" + std::string(294, '0')),

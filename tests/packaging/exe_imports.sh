@@ -51,7 +51,7 @@ present() {
 service_manager=(StartServiceCtrlDispatcherA RegisterServiceCtrlHandlerA SetServiceStatus)
 service_queries=(OpenSCManagerA OpenServiceA QueryServiceStatus)
 window=(FindWindowA)
-process=(CreateProcessA CreateJobObjectA AssignProcessToJobObject)
+process=(CreateProcessA CreateJobObjectA AssignProcessToJobObject ResumeThread)
 serial=(GetCommState SetCommState SetCommTimeouts ClearCommError)
 console_input=(ReadConsoleInputA GetNumberOfConsoleInputEvents SetConsoleMode SetConsoleTitleA)
 port_list=(RegEnumValueA)

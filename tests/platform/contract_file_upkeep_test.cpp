@@ -88,6 +88,24 @@ TEST_F(ContractFileUpkeep, ReplaceFailsWhileAReaderHoldsEitherFile) {
   }
 }
 
+// A reader that shares deletion (TockwiseCheck --report) lets the file be
+// moved aside, and reads on what it opened.
+TEST_F(ContractFileUpkeep, ReplaceSucceedsWhileAReaderSharesDeletion) {
+  Write(kPath, "new");
+  Write(kOld, "older");
+  Handle reader = create_file(
+      kPath, kGenericRead, kFileShareRead | kFileShareWrite | kFileShareDelete, kOpenExisting, 0);
+  ASSERT_NE(reader, kInvalidHandle);
+  EXPECT_TRUE(replace_file(kPath, kOld));
+  char bytes[8] = {};
+  std::uint32_t got = 0;
+  EXPECT_TRUE(read_file(reader, bytes, sizeof bytes, got));
+  EXPECT_EQ(std::string(bytes, got), "new");
+  close_handle(reader);
+  EXPECT_EQ(ReadAll(kOld), "new");
+  EXPECT_EQ(ReadAll(kPath), "<missing>");
+}
+
 TEST_F(ContractFileUpkeep, AnOpenThatFailsLeavesItsError) {
   Write(kPath, "x");
   Handle holder = create_file(kPath, kGenericRead, 0, kOpenExisting, 0);

@@ -59,7 +59,8 @@ TEST_F(ServiceLaunch, StartsTockwiseWithTheSingleArgumentAt) {
     EXPECT_EQ(launch.commandLine, row.commandLine);
     EXPECT_TRUE(launch.applicationNameNull);
     EXPECT_FALSE(launch.inheritHandles);
-    EXPECT_EQ(launch.creationFlags, platform::kNormalPriorityClass);
+    EXPECT_EQ(launch.creationFlags, platform::kNormalPriorityClass | platform::kCreateSuspended)
+        << "suspended until it is in its job";
     EXPECT_TRUE(launch.startupInfoFromCaller);
     EXPECT_EQ(launch.currentDirectory, row.directory)
         << "started in the install folder, so that a relative LogPath lands there";

@@ -61,7 +61,38 @@ TEST_F(ServiceRestart, WithoutAJobTheChildStillRuns) {
                                                  Report(8000, kServiceStopped, 0)}));
   ASSERT_EQ(sim::process_launches().size(), 1u);
   EXPECT_FALSE(sim::child_end(sim::process_launches()[0].process).terminated);
+  EXPECT_TRUE(sim::child_started(sim::process_launches()[0].process)) << "resumed all the same";
   EXPECT_EQ(sim::open_handle_count(), 1) << "only the status handle is left";
+}
+
+// The child is created suspended and resumed once in its job: not a moment of
+// it runs where the service's death would not take it along.
+TEST_F(ServiceRestart, TheChildRunsOnlyInsideItsJob) {
+  sim::send_control_at_ms(7500, platform::kServiceControlStop);
+
+  EXPECT_EQ(RunServiceProgram(), 0);
+
+  ASSERT_EQ(sim::process_launches().size(), 1u);
+  EXPECT_TRUE(sim::child_started_in_job(sim::process_launches()[0].process));
+  EXPECT_EQ(Reports().back(), Report(8000, kServiceStopped, 0));
+}
+
+// A child that cannot be resumed would never run: it is ended, its handles
+// closed, and the service stops as on a failed launch.
+TEST_F(ServiceRestart, AChildThatCannotBeResumedIsEndedAndTheLaunchFails) {
+  sim::set_resume_fails(true);
+  sim::send_control_at_ms(7500, platform::kServiceControlStop);  // ends a run that went on
+
+  EXPECT_EQ(RunServiceProgram(), 0);
+
+  EXPECT_EQ(Reports(), std::vector<std::string>{Report(0, kServiceStopped, kGone)});
+  ASSERT_EQ(sim::process_launches().size(), 1u);
+  const sim::ChildEnd end = sim::child_end(sim::process_launches()[0].process);
+  EXPECT_TRUE(end.terminated);
+  EXPECT_FALSE(sim::child_started(sim::process_launches()[0].process));
+  EXPECT_EQ(sim::children_running(), 0);
+  EXPECT_EQ(sim::open_handle_count(), 1) << "only the status handle is left";
+  EXPECT_TRUE(sim::window_lookups().empty());
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "events/event_ids.h"
+#include "platform/sim/sim_windows_event_log.h"
 #include "tests/service/service_support.h"
 
 namespace {
@@ -179,6 +181,40 @@ TEST_F(ServiceStop, ReportsStoppedOnlyOnceTheChildHasEnded) {
         << "the service main ends with its report";
     EXPECT_FALSE(sim::process_handle_open(launch.process));
   }
+}
+
+// The child ends by itself and a stop comes in while the service notes that
+// end: the stop has won, and STOPPED carries its 0, not "Tockwise gone".
+TEST_F(ServiceStop, AStopThatWonIsNotOverwrittenByTheChildsEnd) {
+  sim::set_child_window(EndsAt(7300));
+  sim::set_event_observer([](const sim::ReportedEvent& event) {
+    if (event.eventId == events::kChildGone) sim::send_control_now(kStop);
+  });
+
+  EXPECT_EQ(RunServiceProgram(), 0);
+
+  EXPECT_EQ(Reports(), (std::vector<std::string>{kRunning, StopPending(8000), Stopped(8000)}));
+  ExpectFixedFields();
+  EXPECT_EQ(sim::service_main_returned_us(), sim::status_reports().back().atUs);
+}
+
+// A window that vanishes for a moment at the start and comes back gets its
+// whole minute again when it vanishes an hour later.
+TEST_F(ServiceStop, TheWindowsGraceStartsAgainWhenItComesBack) {
+  constexpr std::uint64_t kHourMs = 3600000;
+  sim::ChildWindow child = Tockwise();
+  child.opens = false;
+  sim::set_child_window(child);
+  int window = 0;
+  sim::schedule_at_us(7500 * 1000, [&window] { window = sim::open_window("Tockwise"); });
+  sim::schedule_at_us((kHourMs + 500) * 1000, [&window] { sim::close_window(window); });
+
+  EXPECT_EQ(RunServiceProgram(), 0);
+
+  // Missing at the look at 3601000 ms; the minute ends at the look 60 s on.
+  EXPECT_EQ(Reports(), (std::vector<std::string>{kRunning, StopPending(kHourMs + 61000),
+                                                 Report(kHourMs + 62000, kServiceStopped, kGone)}));
+  ExpectFixedFields();
 }
 
 }  // namespace

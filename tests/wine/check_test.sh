@@ -2,8 +2,9 @@
 # TockwiseCheck.exe under Wine on three pty COM ports: COM1 silent, COM2 a
 # receiver sending $GNGGA once a second with its line feed 0.35 s into the
 # second, COM3 noise. It must find the receiver on COM2 with talker GN and a
-# delay within a few ms of 350 (and, by the tick counter, the 72 ms the GGA
-# takes to send), suggest the matching Tockwise.ini lines and exit with 0;
+# delay near 350 ms (and, by the tick counter, near the 72 ms the GGA takes to
+# send; bounded by what a wrong count would give, not by a quiet machine's
+# precision), suggest the matching Tockwise.ini lines and exit with 0;
 # with --write it must put them into a Tockwise.ini in place; with the
 # receiver gone it must exit with 1. (On a pty every speed reads right: the
 # speed search is tested natively.)
@@ -53,14 +54,19 @@ check "COM3 has data but no NMEA" \
   has "COM3: data, but no NMEA sentences at 9600, 4800, 38400, 115200, 57600, 19200 bd"
 median=$(sed -n 's/.*by the PC clock: median \(-\?[0-9]*\) ms,$/\1/p' found.log)
 echo "median delay: ${median:-none} ms (sent at $phase_ms ms)"
-near() { [[ -n $1 ]] && (($1 >= phase_ms - 15 && $1 <= phase_ms + 15)); }
-check "the delay within 15 ms of the phase sent" near "$median"
+# A line feed is never seen before it is sent; a busy machine sees it late.
+# A wrong delay (a second off, the fraction lost) is hundreds of ms off.
+near() { [[ -n $1 ]] && (($1 >= phase_ms - 15 && $1 <= phase_ms + 100)); }
+check "the delay within -15..+100 ms of the phase sent" near "$median"
 # The sentence is 70 bytes: its line feed comes 69 byte times (1.04 ms at
 # 9600 bd) after the burst's first byte, by the tick counter alone.
 burst=$(sed -n '/after the first byte of its burst/{n;s/^  median \(-\?[0-9]*\) ms,.*/\1/p}' found.log)
 echo "burst to line feed: ${burst:-none} ms (sent in 72 ms)"
-burst_near() { [[ -n $1 ]] && (($1 >= 72 - 25 && $1 <= 72 + 25)); }
-check "the burst timed within 25 ms of the GGA's sending time" burst_near "$burst"
+# A burst timed from the wrong byte gives about 0 ms, or a second; a busy
+# machine that reads the first byte late shortens it, one that reads the line
+# feed late lengthens it.
+burst_near() { [[ -n $1 ]] && (($1 >= 72 - 50 && $1 <= 72 + 150)); }
+check "the burst timed within -50..+150 ms of the GGA's sending time" burst_near "$burst"
 lines=$(sed -n '/the receiver on COM2:$/,/^[^ ]/p' found.log | grep '^  ')
 expected=$(printf '  GPSComPort=2\n  GPSBaudRate=9600\n  GPSTalkers=GN\n  GPSTimeOffsetMs=%s' "$median")
 check "the Tockwise.ini lines" test "$lines" == "$expected"

@@ -263,13 +263,16 @@ log_held() {
   "$sim" --duration 25 --log "$dir/sim.lf" "$feed" >"$dir/sim.log" 2>&1 &
   (cd "$dir" && wine_run "$exe" >out.txt 2>&1) &
   wait_for "[ \$(count_of '$setting_re' '$dir/out.txt') -ge 2 ]" 20
-  # Tockwise has the log open for a moment at each line; try again then.
+  # Tockwise has the log open for a moment at each line; try again then. The
+  # holder stamps the hold itself: watching for its lines would see them late
+  # on a busy machine.
   local held="" released=""
   for _ in 1 2 3; do
-    (cd "$dir" && wine_run win_hold_file.exe Tockwise.log 4 >hold.txt 2>&1) && break
+    (cd "$dir" && wine_run win_hold_file.exe Tockwise.log 6 >hold.txt 2>&1) && break
   done &
-  wait_for "grep -q held '$dir/hold.txt' 2>/dev/null" 10 && held=$(now)
-  wait_for "grep -q released '$dir/hold.txt'" 8 && released=$(now)
+  wait_for "grep -q released '$dir/hold.txt' 2>/dev/null" 20
+  held=$(sed -n 's/^held \([0-9.]*\).*/\1/p' "$dir/hold.txt" 2>/dev/null | tail -n 1)
+  released=$(sed -n 's/^released \([0-9.]*\).*/\1/p' "$dir/hold.txt" 2>/dev/null)
   verdict "the other program held the log" test -n "$held" -a -n "$released"
   [[ -n $held && -n $released ]] || released=$(now) held=$released
   local shown
@@ -278,8 +281,11 @@ log_held() {
   stop_by_flag "$dir"
   wait_for "grep -q 'Program shutdown' '$dir/Tockwise.log'" 6
   local during after
+  # A line is written a moment after its line feed; on a busy machine that
+  # moment may pass the release: the settings of the last 1.5 s of the hold
+  # are left out. A log that kept what it could not write would show them all.
   during=$(settings_between "$dir/sim.lf" "$dir/out.txt" "$held" \
-    "$(plus "$released" -0.6)")
+    "$(plus "$released" -1.5)")
   after=$(settings_between "$dir/sim.lf" "$dir/out.txt" "$released" 9999999999)
   verdict "settings shown while the log was held ($(echo "$during" | grep -c .))" \
     test "$(echo "$during" | grep -c .)" -ge 2

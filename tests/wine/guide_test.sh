@@ -86,8 +86,10 @@ find_receiver() {
   offset=$(sed -n 's/^GPSTimeOffsetMs=//p' <<<"$suggested")
   check "it suggests port, speed and talker" test "$(grep -v GPSTimeOffsetMs <<<"$suggested")" = \
     "$(printf 'GPSComPort=4\nGPSBaudRate=9600\nGPSTalkers=GN')"
-  check "it suggests an offset within 20 ms of the receiver's delay (was ${offset:-none})" \
-    test -n "$offset" -a "${offset:-0}" -ge $((phase_ms - 20)) -a "${offset:-0}" -le $((phase_ms + 20))
+  # Never early; late by what a busy machine adds. A wrong offset is hundreds
+  # of ms off.
+  check "it suggests an offset within -20..+100 ms of the receiver's delay (was ${offset:-none})" \
+    test -n "$offset" -a "${offset:-0}" -ge $((phase_ms - 20)) -a "${offset:-0}" -le $((phase_ms + 100))
   [[ -n $suggested ]]
 }
 

@@ -319,8 +319,10 @@ reinstall_keeps_settings() {
   check "the edited Tockwise.ini is unchanged" cmp -s "$dir/Tockwise.ini" "$SANDBOX_RUN/Tockwise.ini.edited"
   check "sc query shows RUNNING" service_is "$RUNNING"
   check "exactly one child runs" test "$(child_count)" -eq 1
+  # Two settings tell interval 0 from the file's old 60 minutes; a loaded
+  # machine may take a while to start the service and its child.
   check "the child uses the edited settings (a setting every second)" \
-    wait_for "[ \"\$(syncs_in '$log')\" -ge 2 ]" 15
+    wait_for "[ \"\$(syncs_in '$log')\" -ge 2 ]" 45
 }
 
 # --- what the scripts leave alone ---------------------------------------------

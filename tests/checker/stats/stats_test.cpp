@@ -12,6 +12,7 @@
 #include "checker/stats/report_page.h"
 #include "checker/stats/stats_summary.h"
 #include "checker/stats/stats_table.h"
+#include "platform/file_upkeep.h"
 #include "platform/sim/sim.h"
 #include "tests/checker/stats/stats_generator.h"
 
@@ -114,7 +115,8 @@ const RowForm kRowForms[] = {
     {"day 31 of November", "2026-11-31T22:35:20.123Z,-37,1,1123,GP,1,08,0.9,60", false},
     {"hour 24", "2026-12-12T24:00:00.000Z,-37,1,1123,GP,1,08,0.9,60", false},
     {"a letter in the correction", "2026-12-12T22:35:20.123Z,-3x,1,1123,GP,1,08,0.9,60", false},
-    {"a negative interval", "2026-12-12T22:35:20.123Z,-37,1,1123,GP,1,08,0.9,-1", false},
+    // Tockwise.exe 3 9600 -1 once wrote such rows: they are read.
+    {"a negative interval", "2026-12-12T22:35:20.123Z,-37,1,1123,GP,1,08,0.9,-1", true},
     {"no talker", "2026-12-12T22:35:20.123Z,-37,1,1123,,1,08,0.9,60", false},
     {"empty", "", false},
 };
@@ -133,14 +135,39 @@ TEST(CheckerStats, RowForms) {
   EXPECT_EQ(parsed.intervalMin, 60);
 }
 
+// A gap is more than twice the wait Tockwise counted, plus five minutes; an
+// interval of -1 was counted in 32 bits as 49.7 days.
+TEST(CheckerStats, GapsByTheWaitTockwiseCounted) {
+  const std::int64_t day = 86400000;
+  struct Row {
+    const char* name;
+    std::int32_t intervalMin;
+    std::int64_t apartMs;
+    bool gap;
+  } rows[] = {
+      {"hourly, 2 h 5 min apart", 60, 2 * 3600000 + 300000, false},
+      {"hourly, a moment more", 60, 2 * 3600000 + 300001, true},
+      {"every GGA, six minutes apart", 0, 360000, true},
+      {"-1, a day apart", -1, day, false},
+      {"-1, 100 days apart", -1, 100 * day, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const StatsRow before{kStartMs, 0, 1, row.intervalMin};
+    const StatsRow after{kStartMs + row.apartMs, 0, 1, row.intervalMin};
+    EXPECT_EQ(IsGap(before, after), row.gap);
+  }
+}
+
 const char* const kFolder = "C:\\Tockwise";
 const std::string kCsv = std::string(kFolder) + "\\Tockwise-stats.csv";
 const std::string kOldCsv = std::string(kFolder) + "\\Tockwise-stats.old.csv";
 const std::string kPage = std::string(kFolder) + "\\Tockwise-stats.html";
 
-int Report(const std::string& path) {
+int Report(const std::string& path, std::vector<std::string> more = {}) {
   std::vector<char*> argv{const_cast<char*>("TockwiseCheck.exe"), const_cast<char*>("--report"),
                           const_cast<char*>(path.c_str())};
+  for (std::string& argument : more) argv.push_back(&argument[0]);
   return RunCheck(static_cast<int>(argv.size()), argv.data());
 }
 
@@ -182,6 +209,163 @@ TEST(CheckerStats, SummaryPrintedAndPageBesideTheFile) {
   EXPECT_GT(circles, 1000u);
   EXPECT_LE(circles, 2u * kPlotPoints);
   EXPECT_EQ(page.find("http"), std::string::npos) << "nothing fetched";
+}
+
+// The page's summary is the printed one with &, < and > escaped: a folder
+// name holding them shows as it is and cannot open a tag.
+TEST(CheckerStats, PageSummaryEscaped) {
+  const std::string folder = "C:\\R&D <clocks>";
+  const std::string csv = folder + "\\Tockwise-stats.csv";
+  sim::reset();
+  sim::make_directory(folder);
+  sim::write_whole_file(csv, std::string(kStatsHeader) +
+                                 "\r\n2026-12-12T21:35:20.123Z,-37,1,1123,GP,1,08,0.9,60\r\n"
+                                 "2026-12-12T22:35:20.123Z,-36,1,1123,GP,1,08,0.9,60\r\n");
+  ASSERT_EQ(Report(csv), 0) << sim::stdout_text();
+  const std::string out = sim::stdout_text();
+  std::string escaped;
+  for (char ch : out.substr(0, out.find("The page with"))) {
+    escaped += ch == '&' ? "&amp;" : ch == '<' ? "&lt;" : ch == '>' ? "&gt;" : std::string(1, ch);
+  }
+  ASSERT_NE(escaped.find("R&amp;D &lt;clocks&gt;"), std::string::npos) << escaped;
+  const std::string page = sim::read_whole_file(folder + "\\Tockwise-stats.html");
+  const std::size_t from = page.find("<pre id=\"summary\">") + 18;
+  EXPECT_EQ(page.substr(from, page.find("</pre>") - from), escaped);
+  EXPECT_EQ(page.find("<clocks>"), std::string::npos);
+}
+
+const std::string kTwoRows = std::string(kStatsHeader) +
+                             "\r\n2026-12-12T21:35:20.123Z,-37,1,1123,GP,1,08,0.9,60\r\n"
+                             "2026-12-12T22:35:20.123Z,-36,1,1123,GP,1,08,0.9,60\r\n";
+
+// A page path that would not fit is refused before anything is read or
+// written: cut, it would name another file.
+TEST(CheckerStats, RefusesAPagePathTooLong) {
+  for (std::size_t length : {std::size_t{510}, std::size_t{511}, std::size_t{515}}) {
+    SCOPED_TRACE(length);
+    sim::reset();
+    const std::string folder = "C:\\" + std::string(length - 22, 'd');
+    const std::string csv = folder + "\\Tockwise-stats.csv";
+    ASSERT_EQ(csv.size(), length);
+    sim::make_directory(folder);
+    sim::write_whole_file(csv, kTwoRows);
+    const bool fits = length + 1 <= 511;  // .csv becomes .html
+    EXPECT_EQ(Report(csv), fits ? 0 : 2) << sim::stdout_text();
+    EXPECT_EQ(sim::file_exists(folder + "\\Tockwise-stats.html"), fits);
+    EXPECT_FALSE(sim::file_exists(folder + "\\Tockwise-stats"));
+    EXPECT_FALSE(sim::file_exists(folder + "\\Tockwise-stats.htm"));
+    if (!fits) {
+      EXPECT_NE(sim::stdout_text().find("would have a path of more than 511\ncharacters; name it "
+                                        "with --out PATH\n"),
+                std::string::npos)
+          << sim::stdout_text();
+    }
+  }
+}
+
+// The older file is read only beside Tockwise's own file name: beside a
+// copy from another PC it is not that copy's past.
+TEST(CheckerStats, OlderFileOnlyBesideTockwiseStatsCsv) {
+  struct Row {
+    const char* name;
+    const char* file;
+    bool older;
+  } rows[] = {
+      {"Tockwise's own name", "Tockwise-stats.csv", true},
+      {"its name in other letters", "TOCKWISE-STATS.CSV", true},
+      {"a copy from another PC", "pc2-stats.csv", false},
+      {"a copy without .csv", "Tockwise-stats", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    sim::reset();
+    sim::make_directory(kFolder);
+    sim::write_whole_file(
+        kOldCsv,
+        std::string(kStatsHeader) + "\r\n2026-12-11T21:35:20.123Z,-37,1,1123,GP,1,08,0.9,60\r\n");
+    const std::string path = std::string(kFolder) + "\\" + row.file;
+    sim::write_whole_file(path, kTwoRows);
+    ASSERT_EQ(Report(path), 0) << sim::stdout_text();
+    const std::string out = sim::stdout_text();
+    EXPECT_EQ(out.find("and the older file beside it") != std::string::npos, row.older) << out;
+    EXPECT_NE(out.find(row.older ? "  settings: 3," : "  settings: 2,"), std::string::npos) << out;
+  }
+}
+
+// Tockwise may rotate its file while a report reads it: the rename succeeds
+// (the report shares deletion) and the report reads what it had opened.
+TEST(CheckerStats, TockwiseRotatesTheFileDuringAReport) {
+  sim::reset();
+  sim::make_directory(kFolder);
+  sim::write_whole_file(kCsv, kTwoRows);
+  bool rotated = false;
+  sim::on_file_read(
+      kCsv, [&rotated] { rotated = platform::replace_file(kCsv.c_str(), kOldCsv.c_str()); });
+  ASSERT_EQ(Report(kCsv), 0) << sim::stdout_text();
+  EXPECT_TRUE(rotated);
+  EXPECT_EQ(sim::read_whole_file(kOldCsv), kTwoRows);
+  EXPECT_NE(sim::stdout_text().find("  settings: 2,"), std::string::npos) << sim::stdout_text();
+}
+
+// Where the page goes: beside the file; to --out PATH; to the temporary
+// folder when beside the file cannot be written (read-only here, as Program
+// Files is to an ordinary prompt), and the lines say where.
+TEST(CheckerStats, PagePlaces) {
+  const std::string temp = "C:\\Users\\sim\\AppData\\Local\\Temp";
+  const std::string tempPage = temp + "\\Tockwise-stats.html";
+  struct Row {
+    const char* name;
+    std::vector<std::string> more;
+    bool besideReadOnly;
+    int code;
+    std::string at;  // where the page is; "" none
+    std::string printed;
+  } rows[] = {
+      {"beside the file",
+       {},
+       false,
+       0,
+       kPage,
+       "The page with the plots: " + kPage + " (opens offline"},
+      {"--out",
+       {"--out", "D:\\Pages\\clock.html"},
+       false,
+       0,
+       "D:\\Pages\\clock.html",
+       "The page with the plots: D:\\Pages\\clock.html (opens offline"},
+      {"beside the file refused: the temporary folder",
+       {},
+       true,
+       0,
+       tempPage,
+       "The page cannot be written beside the file (error 5): it is written to the\n"
+       "temporary folder instead.\nThe page with the plots: " +
+           tempPage + " (opens offline"},
+      {"--out refused: no other place",
+       {"--out", "D:\\None\\clock.html"},
+       false,
+       1,
+       "",
+       "TockwiseCheck: could not write the page \"D:\\None\\clock.html\"\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    sim::reset();
+    sim::make_directory(kFolder);
+    sim::make_directory(temp);
+    sim::make_directory("D:\\Pages");
+    sim::write_whole_file(kCsv, kTwoRows);
+    if (row.besideReadOnly) {
+      sim::write_whole_file(kPage, "old page");
+      sim::set_read_only(kPage, true);
+    }
+    EXPECT_EQ(Report(kCsv, row.more), row.code);
+    EXPECT_NE(sim::stdout_text().find(row.printed), std::string::npos) << sim::stdout_text();
+    for (const std::string& place : {kPage, tempPage, std::string("D:\\Pages\\clock.html")}) {
+      const bool written = sim::file_exists(place) && sim::read_whole_file(place) != "old page";
+      EXPECT_EQ(written, place == row.at) << place;
+    }
+  }
 }
 
 struct RefusalRow {

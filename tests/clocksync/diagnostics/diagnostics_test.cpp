@@ -208,6 +208,16 @@ TEST(Diagnostics, NameEachConditionOnceWhenItHasLastedAndItsEnd) {
          "fix quality 6 from the receiver on COM1 is not accepted (GPSFixQualities=1), and no "
          "other for 60 s: that is no fix to set the clock from; give its antenna a view of the "
          "sky"}}},
+      {"fix quality 12 only: the whole field is judged, 12 is not 1",
+       [] {
+         sim::add_serial_port(1);
+         SendGga(0, 100, "GP", "12");
+       },
+       100,
+       {{60.0,
+         "fix quality 12 from the receiver on COM1 is not accepted (GPSFixQualities=1), and no "
+         "other for 60 s: that is no fix to set the clock from; give its antenna a view of the "
+         "sky"}}},
       {"fix qualities 6 and 2: only 2 advised",
        [] {
          sim::add_serial_port(1);
