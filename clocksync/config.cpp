@@ -65,14 +65,13 @@ bool LoadConfiguration() {
   platform::get_profile_string(kSection, "LogPath", "", logDirectory, sizeof logDirectory,
                                configPath);
   const char* directory = logDirectory[0] ? logDirectory : programState.installDirectory;
-  if (!BuildFilePath(programState.logPath, kPathSize, directory, kLogFileName)) {
+  if (!BuildLogPaths(directory)) {
     RefuseTooLong("LogPath in Tockwise.ini");
     return false;
   }
 
   platform::delete_file(programState.flagPath);  // a stop request left from before
-  platform::delete_file(programState.logPath);   // every run starts a new log
-  WriteLogLine("Program startup");
+  StartNewLog();  // the previous run's log is kept as Tockwise.old.log
   WarnDuplicateKeys(configPath);
   programState.portIndex = PortIndexOf(ReadNumber("GPSComPort", "1", configPath));
   programState.baudRate = ReadNumber("GPSBaudRate", "4800", configPath);

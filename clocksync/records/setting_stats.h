@@ -8,9 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "clocksync/records/rotation.h"
 #include "platform/clock.h"
 
-constexpr std::uint64_t kStatsFileLimit = 1000000;  // bytes
+constexpr std::uint64_t kStatsFileLimit = kRotationLimit;  // bytes
 constexpr char kStatsHeader[] =
     "utc,correction_ms,delay_ms,age_ms,talker,quality,satellites,hdop,interval_min\r\n";
 
