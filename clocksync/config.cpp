@@ -10,6 +10,8 @@
 #include "clocksync/records/setting_stats.h"
 #include "clocksync/settings/duplicate_keys.h"
 #include "clocksync/settings/receiver_settings.h"
+#include "clocksync/settings/settings_file_found.h"
+#include "clocksync/settings/settings_warning.h"
 #include "clocksync/settings/state.h"
 #include "clocksync/settings/sync_interval.h"
 #include "platform/console.h"
@@ -72,6 +74,8 @@ bool LoadConfiguration() {
 
   platform::delete_file(programState.flagPath);  // a stop request left from before
   StartNewLog();  // the previous run's log is kept as Tockwise.old.log
+  ForgetSettingsWarnings();
+  WarnIfNoSettingsFile(configPath);
   WarnDuplicateKeys(configPath);
   programState.portIndex = PortIndexOf(ReadNumber("GPSComPort", "1", configPath));
   programState.baudRate = ReadNumber("GPSBaudRate", "4800", configPath);

@@ -162,7 +162,7 @@ void SyncClockFromGga(const char* text) {
     return;
   }
   programState.lastSyncTick = platform::tick_count();
-  NoteSettingMade();
+  NoteSettingMade((setting.units - setting.pcUnits) / kUnitsPerMs);
 
   ReportSetting(time, text);
   KeepSetting(setting, seenTick, text);

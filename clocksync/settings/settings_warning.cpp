@@ -10,6 +10,9 @@ namespace {
 
 constexpr int kShownMax = 40;  // characters of a bad value quoted on the console
 
+char warnings[kWarningSlots][kWarningSize];
+int warningCount = 0;
+
 }  // namespace
 
 void WarnBadSetting(const char* key, const char* value, const char* wanted, const char* used) {
@@ -17,5 +20,26 @@ void WarnBadSetting(const char* key, const char* value, const char* wanted, cons
   char line[256];
   std::snprintf(line, sizeof line, "Tockwise.ini: %s \"%.*s%s\" is not %s; using %s\n", key,
                 kShownMax, value, more, wanted, used);
+  WarnSetting(line);
+}
+
+void WarnSetting(const char* line) {
   platform::write_stdout(line, static_cast<std::uint32_t>(std::strlen(line)));
+  if (warningCount == kWarningSlots) return;
+  char* kept = warnings[warningCount++];
+  std::snprintf(kept, kWarningSize, "%s", line);
+  const std::size_t length = std::strlen(kept);
+  if (length > 0 && kept[length - 1] == '\n') kept[length - 1] = '\0';
+}
+
+int SettingsWarningCount() {
+  return warningCount;
+}
+
+const char* SettingsWarningText(int index) {
+  return index >= 0 && index < warningCount ? warnings[index] : "";
+}
+
+void ForgetSettingsWarnings() {
+  warningCount = 0;
 }

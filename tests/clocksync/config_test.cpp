@@ -198,10 +198,8 @@ TEST_F(ConfigTest, RefusesPathsThatDoNotFitBeforeDeletingAnything) {
     sim::reset();
     test::ResetProgramState();
     UseInstallDirectory(row.install);
-    if (!row.logPath.empty()) {
-      sim::make_directory(row.logPath);
-      WriteIni("LogPath=" + row.logPath + "\r\n");
-    }
+    if (!row.logPath.empty()) sim::make_directory(row.logPath);
+    WriteIni(row.logPath.empty() ? "" : "LogPath=" + row.logPath + "\r\n");
     const std::string flag = row.install + "\\Shutdown.flg";
     const std::string log = (row.logPath.empty() ? row.install : row.logPath) + "\\Tockwise.log";
     sim::write_whole_file(flag, "");

@@ -13,12 +13,15 @@
 namespace {
 
 using namespace diagnostics_test;
-using platform::EventLevel;
 
 struct Event {
   std::uint32_t id;
-  EventLevel level;
+  platform::EventLevel level;
 };
+using platform::EventLevel;
+
+constexpr std::uint32_t kClockSet = 111;
+constexpr Event kFirstSetting{kClockSet, EventLevel::kInformation};
 
 struct Row {
   const char* name;
@@ -28,13 +31,13 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {"a healthy receiver: no event",
+    {"a healthy receiver: the first setting alone",
      [] {
        sim::add_serial_port(1);
        SendGga(0, 80);
      },
      80,
-     {}},
+     {kFirstSetting}},
     {"a line error, then the port open again",
      [] {
        sim::add_serial_port(1);
@@ -44,7 +47,7 @@ const Row kRows[] = {
                            [] { sim::set_serial_fault(1, sim::SerialFault::kRead, false); });
      },
      40,
-     {{101, EventLevel::kWarning}, {201, EventLevel::kInformation}}},
+     {kFirstSetting, {101, EventLevel::kWarning}, {201, EventLevel::kInformation}, kFirstSetting}},
     {"no such port, then plugged in",
      [] {
        At(30, [] {
@@ -53,7 +56,7 @@ const Row kRows[] = {
        });
      },
      60,
-     {{102, EventLevel::kWarning}, {202, EventLevel::kInformation}}},
+     {{102, EventLevel::kWarning}, {202, EventLevel::kInformation}, kFirstSetting}},
     {"a line speed the port refuses, then accepts",
      [] {
        sim::add_serial_port(1);
@@ -62,14 +65,14 @@ const Row kRows[] = {
        At(30, [] { sim::set_serial_fault(1, sim::SerialFault::kSetCommState, false); });
      },
      60,
-     {{103, EventLevel::kWarning}, {203, EventLevel::kInformation}}},
+     {{103, EventLevel::kWarning}, {203, EventLevel::kInformation}, kFirstSetting}},
     {"a silent receiver, then sentences",
      [] {
        sim::add_serial_port(1);
        SendGga(30, 60);
      },
      60,
-     {{104, EventLevel::kWarning}, {204, EventLevel::kInformation}}},
+     {{104, EventLevel::kWarning}, {204, EventLevel::kInformation}, kFirstSetting}},
     {"noise, then sentences",
      [] {
        sim::add_serial_port(1);
@@ -77,7 +80,7 @@ const Row kRows[] = {
        SendGga(40, 70);
      },
      70,
-     {{105, EventLevel::kWarning}, {205, EventLevel::kInformation}}},
+     {{105, EventLevel::kWarning}, {205, EventLevel::kInformation}, kFirstSetting}},
     {"GNGGA only, then GPGGA",
      [] {
        sim::add_serial_port(1);
@@ -85,7 +88,7 @@ const Row kRows[] = {
        SendGga(40, 70);
      },
      70,
-     {{106, EventLevel::kWarning}, {206, EventLevel::kInformation}}},
+     {{106, EventLevel::kWarning}, {206, EventLevel::kInformation}, kFirstSetting}},
     {"no fix, then a fix",
      [] {
        sim::add_serial_port(1);
@@ -93,7 +96,7 @@ const Row kRows[] = {
        SendGga(100, 110);
      },
      110,
-     {{107, EventLevel::kWarning}, {207, EventLevel::kInformation}}},
+     {{107, EventLevel::kWarning}, {207, EventLevel::kInformation}, kFirstSetting}},
     {"settings refused, then made",
      [] {
        sim::add_serial_port(1);
@@ -102,7 +105,7 @@ const Row kRows[] = {
        At(20, [] { sim::set_time_always_fails(false); });
      },
      40,
-     {{108, EventLevel::kError}, {208, EventLevel::kInformation}}},
+     {{108, EventLevel::kError}, {208, EventLevel::kInformation}, kFirstSetting}},
 };
 
 TEST(DiagnosticEvents, ServiceModeReportsEachLineAsTheEventOfItsKind) {
@@ -114,15 +117,23 @@ TEST(DiagnosticEvents, ServiceModeReportsEachLineAsTheEventOfItsKind) {
     row.arrange();
     RunFor(row.runS);
 
+    // Each event but the first setting's is a line of the log, in order.
     const std::vector<std::string> logged = LoggedDiagnostics();
     const std::vector<sim::ReportedEvent>& events = sim::reported_events();
     ASSERT_EQ(events.size(), row.events.size());
-    ASSERT_EQ(logged.size(), events.size());
+    std::size_t line = 0;
     for (std::size_t i = 0; i < events.size(); ++i) {
       EXPECT_EQ(events[i].eventId, row.events[i].id) << i;
       EXPECT_EQ(events[i].level, row.events[i].level) << i;
-      EXPECT_EQ(events[i].text, logged[i]) << i;
+      if (events[i].eventId == kClockSet) {
+        EXPECT_EQ(events[i].text.rfind("the clock is set from the receiver (correction ", 0), 0u)
+            << events[i].text;
+      } else {
+        ASSERT_LT(line, logged.size());
+        EXPECT_EQ(events[i].text, logged[line++]) << i;
+      }
     }
+    EXPECT_EQ(line, logged.size());
     // The console shows the settings alone (nobody reads it in service mode).
     EXPECT_EQ(sim::stdout_text().find("COM1"), std::string::npos);
   }

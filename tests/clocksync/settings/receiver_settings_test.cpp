@@ -89,7 +89,8 @@ void Check(const Row& row) {
 
 TEST(ReceiverSettings, DefaultsWithoutTheKeys) {
   const Row rows[] = {
-      {"no configuration file", nullptr, "GPGGA", "1", 1000, ""},
+      {"no configuration file", nullptr, "GPGGA", "1", 1000,
+       "Tockwise.ini: C:\\Tockwise\\Tockwise.ini was not found; the defaults are used\n"},
       {"section without the keys", "", "GPGGA", "1", 1000, ""},
       {"keys at their defaults", "GPSTalkers=GP\r\nGPSFixQualities=1\r\nGPSTimeOffsetMs=1000\r\n",
        "GPGGA", "1", 1000, ""},
