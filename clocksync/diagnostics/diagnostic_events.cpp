@@ -56,3 +56,7 @@ DiagnosticEvent SettingsWarningEvent() {
 DiagnosticEvent FirstSettingEvent() {
   return DiagnosticEvent{events::kClockSet, platform::EventLevel::kInformation};
 }
+
+DiagnosticEvent DateEvent() {
+  return DiagnosticEvent{events::kDateDiffers, platform::EventLevel::kWarning};
+}

@@ -24,3 +24,5 @@ DiagnosticEvent StatisticsEvent();
 DiagnosticEvent SettingsWarningEvent();
 // The first setting after a start or a problem (information).
 DiagnosticEvent FirstSettingEvent();
+// The receiver's date: apart from the PC's, moved or refused (a warning).
+DiagnosticEvent DateEvent();

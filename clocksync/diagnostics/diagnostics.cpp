@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "clocksync/diagnostics/condition_order.h"
+#include "clocksync/diagnostics/date_check.h"
 #include "clocksync/diagnostics/diagnostic_events.h"
 #include "clocksync/diagnostics/diagnostic_lines.h"
 #include "clocksync/diagnostics/receiver_watch.h"
@@ -215,6 +216,14 @@ void CheckStatistics() {
   if (Write(line, StatisticsEvent())) diagnostics.statsReported = true;
 }
 
+// The receiver's date (date_check.h), read against the PC clock once.
+void CheckDate() {
+  platform::SystemTime pcNow{};
+  platform::get_system_time(pcNow);
+  DiagnosticLine line;
+  if (DateLineDue(pcNow, line) && Write(line, DateEvent())) DateLineWritten();
+}
+
 void CheckFirstSetting() {
   if (!diagnostics.settingPending) return;
   diagnostics.settingPending = false;
@@ -238,6 +247,7 @@ void StartDiagnostics(bool toConsole) {
   diagnostics.tokens = kTokensMax;
   diagnostics.tokenTick = diagnostics.startTick;
   diagnostics.announceSetting = true;
+  StartDateCheck();
 }
 
 void NoteOpenFailure(std::uint32_t error) {
@@ -316,4 +326,5 @@ void CheckDiagnostics() {
   CheckSettings();
   CheckFirstSetting();
   CheckStatistics();
+  CheckDate();
 }
