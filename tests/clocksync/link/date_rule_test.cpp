@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 
+#include "clocksync/link/build_date.h"
 #include "clocksync/link/nmea_date.h"
 #include "tests/clocksync/test_support.h"
 
@@ -138,6 +140,14 @@ TEST(DateRule, DaysApartRoundsToTheNearestDay) {
   }
   // A PC a second before midnight and a receiver a second after it.
   EXPECT_EQ(DaysApart(20001 * kDay + 1, 20001 * kDay - 1), 0);
+}
+
+// The build's day, as CMake gave it: not after today, and not before the
+// year this rule was written.
+TEST(DateRule, TheBuildDayIsTheBuilds) {
+  const std::int64_t today = static_cast<std::int64_t>(std::time(nullptr)) / kSecondsPerDay;
+  EXPECT_LE(BuildDay(), today + 1);
+  EXPECT_GE(BuildDay(), DayNumber(2026, 1, 1));
 }
 
 }  // namespace
