@@ -30,6 +30,17 @@ struct Row {
   std::vector<Event> events;
 };
 
+// Each second a GGA and then an RMC dated a year after the PC's 2024-03-05.
+void SendGgaAndRmcAYearOn(int fromS, int toS) {
+  for (int k = fromS; k < toS; ++k) {
+    char body[96];
+    std::snprintf(body, sizeof body, "GPRMC,%02d%02d%02d,A,4807.038,N,01131.000,E,0.0,0.0,050325,,",
+                  12 + k / 3600, k / 60 % 60, k % 60);
+    const std::string rmc = "$" + test::WithChecksum(body) + "\r\n";
+    sim::feed_bytes(1, Gga(k, "GP", "1") + rmc, k * kSecond + kSecond / 2, sim::byte_time_us(4800));
+  }
+}
+
 const Row kRows[] = {
     {"a healthy receiver: the first setting alone",
      [] {
@@ -106,6 +117,13 @@ const Row kRows[] = {
      },
      40,
      {{108, EventLevel::kError}, {208, EventLevel::kInformation}, kFirstSetting}},
+    {"an RMC a year on: its date named once",
+     [] {
+       sim::add_serial_port(1);
+       SendGgaAndRmcAYearOn(0, 40);
+     },
+     40,
+     {kFirstSetting, {112, EventLevel::kWarning}}},
 };
 
 TEST(DiagnosticEvents, ServiceModeReportsEachLineAsTheEventOfItsKind) {
