@@ -10,6 +10,8 @@
 #include "clocksync/records/setting_stats.h"
 #include "clocksync/settings/duplicate_keys.h"
 #include "clocksync/settings/receiver_settings.h"
+#include "clocksync/settings/settings_file_found.h"
+#include "clocksync/settings/settings_warning.h"
 #include "clocksync/settings/state.h"
 #include "clocksync/settings/sync_interval.h"
 #include "platform/console.h"
@@ -65,14 +67,15 @@ bool LoadConfiguration() {
   platform::get_profile_string(kSection, "LogPath", "", logDirectory, sizeof logDirectory,
                                configPath);
   const char* directory = logDirectory[0] ? logDirectory : programState.installDirectory;
-  if (!BuildFilePath(programState.logPath, kPathSize, directory, kLogFileName)) {
+  if (!BuildLogPaths(directory)) {
     RefuseTooLong("LogPath in Tockwise.ini");
     return false;
   }
 
   platform::delete_file(programState.flagPath);  // a stop request left from before
-  platform::delete_file(programState.logPath);   // every run starts a new log
-  WriteLogLine("Program startup");
+  StartNewLog();  // the previous run's log is kept as Tockwise.old.log
+  ForgetSettingsWarnings();
+  WarnIfNoSettingsFile(configPath);
   WarnDuplicateKeys(configPath);
   programState.portIndex = PortIndexOf(ReadNumber("GPSComPort", "1", configPath));
   programState.baudRate = ReadNumber("GPSBaudRate", "4800", configPath);

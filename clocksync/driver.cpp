@@ -112,6 +112,7 @@ int RunTockwise(int argc, char** argv) {
   if (!serviceMode) ApplyCommandLineNumbers(argc, argv);
   PrintBanner();
   StartDiagnostics(!serviceMode);
+  NameSettingsWarnings();
   RunMainLoop();
   WriteLogLine("Program shutdown");
   return 0;

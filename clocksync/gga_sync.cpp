@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "clocksync/diagnostics/diagnostics.h"
+#include "clocksync/link/date_rule.h"
+#include "clocksync/link/receiver_date.h"
 #include "clocksync/records/event_log.h"
 #include "clocksync/records/setting_stats.h"
 #include "clocksync/settings/receiver_settings.h"
@@ -17,6 +19,7 @@
 namespace {
 
 constexpr std::size_t kTimeFieldMin = 6;  // hhmmss
+constexpr int kLastSecond = 59;
 constexpr std::size_t kMessageSize = 64 + kSentenceMax;
 constexpr std::int64_t kUnitsPerSecond = 10000000;  // FILETIME counts 100 ns
 constexpr std::int64_t kUnitsPerMs = kUnitsPerSecond / 1000;
@@ -77,7 +80,8 @@ bool TimeDigits(const Field& timeField) {
 // The hour, minute and second pieces of the time field "hhmmss[.sss]", two
 // digits each, and its fraction. A shorter field, or one whose first six
 // characters are not all digits, is refused: a cut or garbled time must never
-// set the clock.
+// set the clock. So is a leap second, 23:59:60: Windows counts no 60th second
+// (unless told to), and the next second's sentence sets the clock as usual.
 bool SplitTime(const Field& timeField, SentenceTime& time) {
   if (std::strlen(timeField) < kTimeFieldMin) return false;
   if (!TimeDigits(timeField)) return false;
@@ -86,7 +90,13 @@ bool SplitTime(const Field& timeField, SentenceTime& time) {
     time.pieces[i][1] = timeField[2 * i + 1];
     time.pieces[i][2] = '\0';
   }
+  if (std::atoi(time.pieces[2]) > kLastSecond) return false;
   return ReadFraction(timeField + kTimeFieldMin, time.milliseconds);
+}
+
+std::int32_t SecondOfDay(const SentenceTime& time) {
+  return std::atoi(time.pieces[0]) * 3600 + std::atoi(time.pieces[1]) * 60 +
+         std::atoi(time.pieces[2]);
 }
 
 // The new clock value, and the clocks it was taken from, as FILETIME units.
@@ -95,15 +105,39 @@ struct Setting {
   std::int64_t units;          // the value
   std::int64_t pcUnits;        // the PC clock, read just before
   std::int64_t sentenceUnits;  // the sentence's own time of day, on that date
+  bool dateCorrected;          // the receiver's date differs from the PC's
 };
+
+// The sentence's time of day on the date that puts it nearest the PC clock:
+// yesterday, today or tomorrow.
+std::int64_t NearestDay(std::int64_t units, std::int64_t pcUnits) {
+  const std::int64_t distance = units - pcUnits;
+  if (distance > kHalfDay) return units - kUnitsPerDay;
+  if (distance < -kHalfDay) return units + kUnitsPerDay;
+  return units;
+}
+
+// With GPSSetDate=1, the same time of day on the receiver's date, when the
+// latest RMC or ZDA agrees with the sentence (receiver_date.h); otherwise
+// the nearest day.
+std::int64_t ChosenDay(const SentenceTime& time, const platform::SystemTime& pcDate,
+                       std::int64_t units, std::uint32_t seenTick, std::int64_t nearest) {
+  std::int64_t receiverDay = 0;
+  if (!receiverSettings.setDate || !DateForGga(SecondOfDay(time), seenTick, receiverDay)) {
+    return nearest;
+  }
+  const std::int64_t pcDay = DayNumber(pcDate.wYear, pcDate.wMonth, pcDate.wDay);
+  return units + (receiverDay - pcDay) * kUnitsPerDay;
+}
 
 // The new clock value: the sentence's time of day on the date that puts it
 // nearest the PC clock (yesterday, today or tomorrow), plus the receiver's
 // delay (GPSTimeOffsetMs, one second unless set). The date comes from the PC
 // clock, so a sentence just across midnight from it belongs to the
 // neighbouring day, not to a time almost a day away; the delay then carries
-// into the next second, day or year, or borrows back, as it must.
-bool NewClockValue(const SentenceTime& time, Setting& setting) {
+// into the next second, day or year, or borrows back, as it must. With
+// GPSSetDate=1 the date comes from the receiver when it can.
+bool NewClockValue(const SentenceTime& time, std::uint32_t seenTick, Setting& setting) {
   platform::FileTime nowTime{};
   platform::get_precise_system_time(nowTime);
   platform::SystemTime now{};
@@ -118,12 +152,11 @@ bool NewClockValue(const SentenceTime& time, Setting& setting) {
   if (!platform::system_time_to_file_time(candidate, candidateTime)) return false;
 
   setting.pcUnits = ToUnits(nowTime);
-  std::int64_t units = ToUnits(candidateTime);
-  const std::int64_t distance = units - setting.pcUnits;
-  if (distance > kHalfDay) units -= kUnitsPerDay;
-  if (distance < -kHalfDay) units += kUnitsPerDay;
-  setting.sentenceUnits = units;
-  setting.units = units + receiverSettings.timeOffsetMs * kUnitsPerMs;
+  const std::int64_t units = ToUnits(candidateTime);
+  const std::int64_t nearest = NearestDay(units, setting.pcUnits);
+  setting.sentenceUnits = ChosenDay(time, now, units, seenTick, nearest);
+  setting.dateCorrected = setting.sentenceUnits != nearest;
+  setting.units = setting.sentenceUnits + receiverSettings.timeOffsetMs * kUnitsPerMs;
   return platform::file_time_to_system_time(FromUnits(setting.units), setting.value);
 }
 
@@ -163,18 +196,21 @@ void SyncClockFromGga(const char* text) {
   Field fixField;
   if (!CopyNmeaField(text, 1, timeField) || !CopyNmeaField(text, 6, fixField)) return;
   if (!FixQualityAccepted(fixField)) return;
-  if (!IntervalHasPassed(seenTick)) return;
+  // A date the receiver corrects does not wait for the interval.
+  const bool due = IntervalHasPassed(seenTick);
+  if (!due && !receiverSettings.setDate) return;
 
   SentenceTime time{};
   Setting setting{};
   if (!SplitTime(timeField, time)) return;
-  if (!NewClockValue(time, setting)) return;
+  if (!NewClockValue(time, seenTick, setting)) return;
+  if (!due && !setting.dateCorrected) return;
   if (!platform::set_system_time(setting.value)) {
     NoteSettingRefused(platform::last_error());
     return;
   }
   programState.lastSyncTick = platform::tick_count();
-  NoteSettingMade();
+  NoteSettingMade((setting.units - setting.pcUnits) / kUnitsPerMs);
 
   ReportSetting(time, text);
   KeepSetting(setting, seenTick, text);

@@ -26,6 +26,14 @@ constexpr std::uint32_t kNoGga = 106;
 constexpr std::uint32_t kNoFix = 107;
 constexpr std::uint32_t kSettingRefused = 108;
 constexpr std::uint32_t kStatisticsUnwritable = 109;  // has no end line
+// A settings warning: a bad value, a key given twice, no Tockwise.ini.
+constexpr std::uint32_t kSettingsWarning = 110;  // has no end line
+// The clock set for the first time after a start or after a problem: its
+// absence is what a health rule alerts on. Insert: the correction.
+constexpr std::uint32_t kClockSet = 111;  // has no end line
+// The receiver's date (RMC, ZDA) and the PC's differ by a day or more, or
+// the receiver's was moved by 1024 weeks or refused.
+constexpr std::uint32_t kDateDiffers = 112;  // has no end line
 constexpr std::uint32_t kEndOffset = 100;
 
 }  // namespace events

@@ -5,7 +5,9 @@
 
 #include "checker/console/print.h"
 #include "checker/search/burst_report.h"
+#include "checker/search/date_report.h"
 #include "checker/search/delay_stats.h"
+#include "clocksync/link/build_date.h"
 #include "platform/time_rights.h"
 
 namespace {
@@ -87,6 +89,7 @@ void PrintListen(const PortResult& result, const Tally& tally) {
   PrintTalkersAndTypes(tally);
   PrintGgaFixes(tally);
   PrintDelays(tally);
+  PrintReceiverDate(tally, BuildDay());
 }
 
 void JoinSpeeds(const PortResult& result, char (&text)[kListText]) {

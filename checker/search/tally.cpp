@@ -83,6 +83,7 @@ void ResetTally(Tally& tally) {
   tally.ggaTalkerCount = 0;
   tally.fractions = false;
   tally.delayCount = 0;
+  tally.dateSeen = false;
 }
 
 void TallyLine(Tally& tally, const char* text, const platform::SystemTime& arrival,
@@ -93,6 +94,11 @@ void TallyLine(Tally& tally, const char* text, const platform::SystemTime& arriv
   ++tally.sentences;
   NoteAddress(tally, address);
   if (IsGgaAddress(address)) TallyGga(tally, text, address, arrival, burstMs);
+  NmeaDate date{};
+  if (!ReadNmeaDate(text, date)) return;
+  tally.dateSeen = true;
+  tally.date = date;
+  tally.dateArrival = arrival;
 }
 
 // [0-9]{6}(\.[0-9]*)?, hour 0-23, minute and second 0-59.

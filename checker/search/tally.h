@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "clocksync/link/nmea_date.h"
 #include "platform/clock.h"
 
 constexpr int kAddressSlots = 32;
@@ -42,6 +43,10 @@ struct Tally {
   bool fractions;  // GGA times with a fraction of a second: several a second
   int delayCount;
   GgaDelay delays[kDelaySlots];
+  // The latest RMC (status A) or ZDA date, and when its line feed came.
+  bool dateSeen;
+  NmeaDate date;
+  platform::SystemTime dateArrival;
 };
 
 void ResetTally(Tally& tally);

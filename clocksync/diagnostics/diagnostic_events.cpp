@@ -48,3 +48,15 @@ DiagnosticEvent SettingAgainEvent() {
 DiagnosticEvent StatisticsEvent() {
   return DiagnosticEvent{events::kStatisticsUnwritable, platform::EventLevel::kWarning};
 }
+
+DiagnosticEvent SettingsWarningEvent() {
+  return DiagnosticEvent{events::kSettingsWarning, platform::EventLevel::kWarning};
+}
+
+DiagnosticEvent FirstSettingEvent() {
+  return DiagnosticEvent{events::kClockSet, platform::EventLevel::kInformation};
+}
+
+DiagnosticEvent DateEvent() {
+  return DiagnosticEvent{events::kDateDiffers, platform::EventLevel::kWarning};
+}

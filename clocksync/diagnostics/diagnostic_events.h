@@ -20,3 +20,9 @@ DiagnosticEvent RefusalEvent();
 DiagnosticEvent SettingAgainEvent();
 // The statistics file cannot be written (a warning; it has no end line).
 DiagnosticEvent StatisticsEvent();
+// A settings warning (no end line).
+DiagnosticEvent SettingsWarningEvent();
+// The first setting after a start or a problem (information).
+DiagnosticEvent FirstSettingEvent();
+// The receiver's date: apart from the PC's, moved or refused (a warning).
+DiagnosticEvent DateEvent();

@@ -247,6 +247,11 @@ void DescribeSettingAgain(DiagnosticLine& line) {
   Format(line, "the clock is set again");
 }
 
+void DescribeFirstSetting(std::int64_t correctionMs, DiagnosticLine& line) {
+  Format(line, "the clock is set from the receiver (correction %+lld ms)",
+         static_cast<long long>(correctionMs));
+}
+
 // The path last: a long one is cut, the advice is not.
 void DescribeStatisticsUnwritable(const char* path, std::uint32_t error, DiagnosticLine& line) {
   Format(line,

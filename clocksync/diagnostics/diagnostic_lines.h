@@ -36,4 +36,7 @@ void DescribeProblem(const Problem& problem, const ReceiverWatch& watch, Diagnos
 void DescribeRecovery(const Problem& problem, DiagnosticLine& line);
 void DescribeRefusal(std::uint32_t error, DiagnosticLine& line);
 void DescribeSettingAgain(DiagnosticLine& line);
+// The event of the first setting after a start or a problem; the correction
+// is the new value minus the PC clock read just before.
+void DescribeFirstSetting(std::int64_t correctionMs, DiagnosticLine& line);
 void DescribeStatisticsUnwritable(const char* path, std::uint32_t error, DiagnosticLine& line);

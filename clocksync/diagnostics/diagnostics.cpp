@@ -4,11 +4,13 @@
 #include <cstring>
 
 #include "clocksync/diagnostics/condition_order.h"
+#include "clocksync/diagnostics/date_check.h"
 #include "clocksync/diagnostics/diagnostic_events.h"
 #include "clocksync/diagnostics/diagnostic_lines.h"
 #include "clocksync/diagnostics/receiver_watch.h"
 #include "clocksync/records/event_log.h"
 #include "clocksync/records/setting_stats.h"
+#include "clocksync/settings/settings_warning.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/windows_event_log.h"
@@ -27,6 +29,9 @@
 // time; its end is named once when a condition at a later stage, or none,
 // holds.
 // A refused setting is named at once and ends with the next setting made.
+// In service mode the first setting after the start, and the first after a
+// problem or refusal was named, is one event (never a log line), so that a
+// health rule can alert on its absence; the settings between make none.
 // Every line spends one of at most 4 tokens, which come back one every 20 s:
 // however the receiver behaves, no more than 3 lines a minute in the long
 // run. A line that has no token waits, and is written only if still true.
@@ -64,6 +69,10 @@ struct Diagnostics {
   std::uint32_t refusalError;
   bool refusalReported;
   std::uint32_t reportedRefusal;
+  // The next setting is announced; one made and not yet announced.
+  bool announceSetting;
+  bool settingPending;
+  std::int64_t settingCorrectionMs;
   // The statistics file: a failure noted, and named (once a run).
   bool statsNoted;
   std::uint32_t statsError;
@@ -171,7 +180,10 @@ void CheckLink(std::uint32_t now) {
   if (current.condition != Condition::kNone && !SameProblem(current, diagnostics.reported) &&
       now - diagnostics.candidateSince >= LimitOf(current.condition)) {
     DescribeProblem(current, diagnostics.watch, line);
-    if (Write(line, ProblemEvent(current.condition))) diagnostics.reported = current;
+    if (Write(line, ProblemEvent(current.condition))) {
+      diagnostics.reported = current;
+      diagnostics.announceSetting = true;
+    }
   }
   // A loss that has been named (now or before) no longer stands for the
   // link once the port is open again.
@@ -186,6 +198,7 @@ void CheckSettings() {
     }
     DescribeRefusal(diagnostics.refusalError, line);
     if (!Write(line, RefusalEvent())) return;
+    diagnostics.announceSetting = true;
     diagnostics.refusalReported = true;
     diagnostics.reportedRefusal = diagnostics.refusalError;
   } else if (diagnostics.refusalReported) {
@@ -203,6 +216,24 @@ void CheckStatistics() {
   if (Write(line, StatisticsEvent())) diagnostics.statsReported = true;
 }
 
+// The receiver's date (date_check.h), read against the PC clock once.
+void CheckDate() {
+  platform::SystemTime pcNow{};
+  platform::get_system_time(pcNow);
+  DiagnosticLine line;
+  if (DateLineDue(pcNow, line) && Write(line, DateEvent())) DateLineWritten();
+}
+
+void CheckFirstSetting() {
+  if (!diagnostics.settingPending) return;
+  diagnostics.settingPending = false;
+  if (diagnostics.toConsole) return;
+  DiagnosticLine line;
+  DescribeFirstSetting(diagnostics.settingCorrectionMs, line);
+  const DiagnosticEvent event = FirstSettingEvent();
+  platform::report_event(event.level, event.id, line);
+}
+
 }  // namespace
 
 void StartDiagnostics(bool toConsole) {
@@ -215,6 +246,8 @@ void StartDiagnostics(bool toConsole) {
   diagnostics.reported = kNoProblem;
   diagnostics.tokens = kTokensMax;
   diagnostics.tokenTick = diagnostics.startTick;
+  diagnostics.announceSetting = true;
+  StartDateCheck();
 }
 
 void NoteOpenFailure(std::uint32_t error) {
@@ -259,9 +292,23 @@ void NoteSettingRefused(std::uint32_t error) {
   diagnostics.refusalError = error;
 }
 
-void NoteSettingMade() {
+void NoteSettingMade(std::int64_t correctionMs) {
   StartOnce();
   diagnostics.refusalNoted = false;
+  if (!diagnostics.announceSetting) return;
+  diagnostics.announceSetting = false;
+  diagnostics.settingPending = true;
+  diagnostics.settingCorrectionMs = correctionMs;
+}
+
+void NameSettingsWarnings() {
+  StartOnce();
+  const DiagnosticEvent event = SettingsWarningEvent();
+  for (int i = 0; i < SettingsWarningCount(); ++i) {
+    WriteLogLine(SettingsWarningText(i));
+    if (!diagnostics.toConsole)
+      platform::report_event(event.level, event.id, SettingsWarningText(i));
+  }
 }
 
 void NoteStatisticsUnwritable(std::uint32_t error) {
@@ -277,5 +324,7 @@ void CheckDiagnostics() {
   EarnTokens(now);
   CheckLink(now);
   CheckSettings();
+  CheckFirstSetting();
   CheckStatistics();
+  CheckDate();
 }

@@ -21,12 +21,17 @@ void NotePortOpened();
 void NoteBytes(const char* bytes, std::uint32_t count);
 // A read from the port failed; the link is given up and opened again later.
 void NoteReadFailure(std::uint32_t error);
-// SetSystemTime failed with this error, or succeeded.
+// SetSystemTime failed with this error, or succeeded; the correction is the
+// new value minus the PC clock read just before.
 void NoteSettingRefused(std::uint32_t error);
-void NoteSettingMade();
+void NoteSettingMade(std::int64_t correctionMs);
 // The statistics file could not be written (the error of the call that
 // failed); it is named once a run.
 void NoteStatisticsUnwritable(std::uint32_t error);
+
+// Once, after StartDiagnostics: the settings warnings of the start (already
+// on the console) go to the log and, in service mode, to the Event Log.
+void NameSettingsWarnings();
 
 // Once a pass: writes the lines that are due.
 void CheckDiagnostics();

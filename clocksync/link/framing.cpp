@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "clocksync/link/nmea_line.h"
+#include "clocksync/link/receiver_date.h"
 #include "clocksync/settings/receiver_settings.h"
 
 // Stale sentences. The main loop reads between sleeps of 100 ms, so at a high
@@ -133,7 +134,11 @@ LineEnd DropLine(NmeaLine& line, LineEnd end) {
 LineEnd FinishLine(Call& call) {
   const NmeaLine& line = call.arrivals.line;
   if (!LineIsFresh(call.arrivals, call.arrivals.bytesRead, Now(call))) return LineEnd::kStale;
-  if (HoldsSelectedGga(line.text)) call.source.handOver(call.source.context, line.text);
+  if (HoldsSelectedGga(line.text)) {
+    call.source.handOver(call.source.context, line.text);
+  } else {
+    NoteDateSentence(line.text);
+  }
   return LineEnd::kFresh;
 }
 

@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "clocksync/records/file_path.h"
+#include "clocksync/records/rotation.h"
 #include "clocksync/settings/state.h"
 #include "platform/clock.h"
+#include "platform/file_upkeep.h"
 #include "platform/files.h"
 
 namespace {
@@ -12,10 +15,55 @@ namespace {
 // Room for the stamp, the longest text any caller hands over (a setting
 // message around a 1022-character sentence) and the line end.
 constexpr std::size_t kLineSize = 1200;
+constexpr char kLogFileName[] = "Tockwise.log";
+constexpr char kOldLogFileName[] = "Tockwise.old.log";
+constexpr char kContinued[] = "Tockwise.log continues from Tockwise.old.log";
+
+// Where a full log goes; empty (no rotation) until StartNewLog has built it.
+char oldLogPath[kPathSize];
 
 void append(char* line, std::size_t size, const char* text) {
   const std::size_t used = std::strlen(line);
   std::snprintf(line + used, size - used, "%s", text);
+}
+
+platform::Handle OpenLog() {
+  const platform::Handle file =
+      platform::create_file(programState.logPath, platform::kGenericWrite, platform::kFileShareRead,
+                            platform::kOpenAlways, 0);
+  if (file != platform::kInvalidHandle) platform::seek_to_end(file);
+  return file;
+}
+
+// The stamped line, cut to fit, ending in "\r\n"; the clock is read here.
+void BuildLine(const char* text, char (&line)[kLineSize]) {
+  line[0] = '\0';
+  FormatUtcStamp(line, sizeof line);
+  append(line, sizeof line - 2, text);
+  append(line, sizeof line, "\r\n");
+}
+
+void WriteWhole(platform::Handle file, const char* line) {
+  std::uint32_t written = 0;
+  platform::write_file(file, line, static_cast<std::uint32_t>(std::strlen(line)), written);
+}
+
+// A log that the line would take past the limit is moved aside and begun
+// anew with a line that says so. When it cannot be moved (a viewer holds it
+// without delete sharing) the line is appended all the same, and the next
+// line tries again.
+platform::Handle RotateIfFull(platform::Handle file, std::size_t length) {
+  std::uint64_t size = 0;
+  if (!platform::file_size(file, size) || !RotationDue(size, length)) return file;
+  platform::close_handle(file);
+  const bool moved = MoveAside(programState.logPath, oldLogPath);
+  file = OpenLog();
+  if (moved && file != platform::kInvalidHandle) {
+    char line[kLineSize];
+    BuildLine(kContinued, line);
+    WriteWhole(file, line);
+  }
+  return file;
 }
 
 }  // namespace
@@ -30,20 +78,26 @@ void FormatUtcStamp(char* text, std::size_t size) {
 }
 
 void WriteLogLine(const char* text) {
-  const platform::Handle file =
-      platform::create_file(programState.logPath, platform::kGenericWrite, platform::kFileShareRead,
-                            platform::kOpenAlways, 0);
-  if (file != platform::kInvalidHandle) platform::seek_to_end(file);
-
+  platform::Handle file = OpenLog();
   // The clock is read after the file was opened. A text too long for the
   // line is cut, and the line still ends in "\r\n".
-  char line[kLineSize] = "";
-  FormatUtcStamp(line, sizeof line);
-  append(line, sizeof line - 2, text);
-  append(line, sizeof line, "\r\n");
-
+  char line[kLineSize];
+  BuildLine(text, line);
   if (file == platform::kInvalidHandle) return;
-  std::uint32_t written = 0;
-  platform::write_file(file, line, static_cast<std::uint32_t>(std::strlen(line)), written);
+  file = RotateIfFull(file, std::strlen(line));
+  if (file == platform::kInvalidHandle) return;
+  WriteWhole(file, line);
   platform::close_handle(file);
+}
+
+// The old name is 4 characters longer: in a directory where only the log's
+// own name fits, the log is started afresh and never moved aside.
+bool BuildLogPaths(const char* directory) {
+  BuildFilePath(oldLogPath, sizeof oldLogPath, directory, kOldLogFileName);
+  return BuildFilePath(programState.logPath, kPathSize, directory, kLogFileName);
+}
+
+void StartNewLog() {
+  if (!MoveAside(programState.logPath, oldLogPath)) platform::delete_file(programState.logPath);
+  WriteLogLine("Program startup");
 }

@@ -13,6 +13,17 @@ constexpr std::size_t kStampLength = 14;
 // that cannot be written is lost and the program goes on.
 void WriteLogLine(const char* text);
 
+// Builds the paths of Tockwise.log and of Tockwise.old.log, which takes the
+// previous run's log and a full one, in the directory. False, with the path
+// emptied, when the log's does not fit.
+bool BuildLogPaths(const char* directory);
+
+// Keeps the previous run's log as Tockwise.old.log (replacing an older one;
+// deleted when it cannot be moved) and begins the new one with "Program
+// startup". A log larger than kRotationLimit is moved there too, and the new
+// one's first line says that it continues.
+void StartNewLog();
+
 // Reads the UTC clock and appends the 14-character stamp to text, whose
 // buffer holds size bytes; nothing is written past it.
 void FormatUtcStamp(char* text, std::size_t size);

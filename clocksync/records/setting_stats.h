@@ -8,9 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "clocksync/records/rotation.h"
 #include "platform/clock.h"
 
-constexpr std::uint64_t kStatsFileLimit = 1000000;  // bytes
+constexpr std::uint64_t kStatsFileLimit = kRotationLimit;  // bytes
 // correction_ms is whole milliseconds, cut toward zero, as files before
 // correction_us had it; correction_us is the same to the microsecond, and
 // clock_reading says how the PC clock was read: "precise" to 100 ns

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "clocksync/records/file_path.h"
+#include "clocksync/records/rotation.h"
 #include "clocksync/records/setting_stats.h"
 #include "clocksync/settings/settings_warning.h"
 #include "clocksync/settings/state.h"
@@ -70,10 +71,10 @@ bool OpenForRow(std::size_t rowLength, platform::Handle& file, Place& place) {
   file = OpenStats();
   if (file == platform::kInvalidHandle) return false;
   if (!FindPlace(file, place)) return false;
-  if (!place.moveAside && place.end + rowLength <= kStatsFileLimit) return true;
+  if (!place.moveAside && !RotationDue(place.end, rowLength)) return true;
   platform::close_handle(file);
   file = platform::kInvalidHandle;
-  if (!platform::replace_file(stats.path, stats.oldPath)) return false;
+  if (!MoveAside(stats.path, stats.oldPath)) return false;
   file = OpenStats();
   return file != platform::kInvalidHandle && FindPlace(file, place);
 }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/console.h"
+#include "clocksync/settings/settings_warning.h"
 #include "platform/files.h"
 
 namespace {
@@ -104,6 +104,6 @@ void WarnDuplicateKeys(const char* configPath) {
     std::snprintf(line, sizeof line,
                   "Tockwise.ini: %.63s is given %.23s; the first, %.63s, counts\n", keys[i].name,
                   times, shown);
-    platform::write_stdout(line, static_cast<std::uint32_t>(std::strlen(line)));
+    WarnSetting(line);
   }
 }

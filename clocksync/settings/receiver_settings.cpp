@@ -136,6 +136,12 @@ void LoadReceiverSettings(const char* configPath) {
   if (!ParseTimeOffset(work, settings)) {
     WarnBadSetting("GPSTimeOffsetMs", work, "a whole number from -5000 to 5000", "1000");
   }
+  // Off unless asked for: the date then comes from the PC clock, as ever.
+  ReadKey("GPSSetDate", "0", work, configPath);
+  if (std::strcmp(work, "0") != 0 && std::strcmp(work, "1") != 0) {
+    WarnBadSetting("GPSSetDate", work, "0 or 1", "0");
+  }
+  settings.setDate = std::strcmp(work, "1") == 0;
   receiverSettings = settings;
 }
 

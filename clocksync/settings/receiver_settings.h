@@ -21,6 +21,7 @@ struct ReceiverSettings {
   int fixCount = 1;
   char fixQualities[kFixSlots][kFixSize] = {{'1', '\0'}};
   std::int32_t timeOffsetMs = 1000;  // added to the sentence's time of day
+  bool setDate = false;              // GPSSetDate=1: the date from RMC or ZDA
 };
 
 // Constant-initialised to the defaults; LoadConfiguration fills it at start.
@@ -36,7 +37,7 @@ bool ParseFixQualities(const char* text, ReceiverSettings& settings);
 // "-250" or "+1000": a whole number of milliseconds from -5000 to 5000.
 bool ParseTimeOffset(const char* text, ReceiverSettings& settings);
 
-// Reads the three keys from the configuration file. A key with a bad value
+// Reads the four keys (GPSSetDate: "0" or "1") from the configuration file. A key with a bad value
 // keeps its default and gets one line on the console saying so.
 void LoadReceiverSettings(const char* configPath);
 

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "clocksync/config.h"
+#include "clocksync/diagnostics/diagnostics.h"
 #include "clocksync/link/framing.h"
+#include "clocksync/link/receiver_date.h"
 #include "clocksync/settings/state.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_serial.h"
@@ -32,27 +34,35 @@ struct Capture {
   std::uint32_t settingsPrint;  // replay::Fingerprint of the setting texts
   std::uint32_t stepMs;         // the recorded time step
   std::uint32_t baud;           // a line rate that carries an epoch within its step
+  int year, month, day, hour;   // when it was recorded, by its RMC dates (UTC)
 };
 
 const Capture kCaptures[] = {
-    {"GPSmap-76S.nmea", 12, 0xC2BD612Au, 0, "", "", 0x811C9DC5u, 2000, 4800},
-    {"bt451.nmea", 17, 0x17907445u, 13, "152505.00", "143308.00", 0x30798285u, 500, 19200},
-    {"bu353s4.nmea", 25, 0xB97D0CD8u, 25, "030719.000", "030743.000", 0xB97D0CD8u, 1000, 4800},
-    {"bundg_zeus_9.nmea", 138, 0x79C6164Bu, 138, "094736", "094959", 0x79C6164Bu, 1000, 38400},
-    {"ch-4711.nmea", 7, 0xC13578B1u, 0, "", "", 0x811C9DC5u, 1000, 9600},
-    {"firefly-II.nmea", 23, 0x55C8D127u, 0, "", "", 0x811C9DC5u, 1000, 4800},
-    {"garmin-10x.nmea", 14, 0x094B7D5Du, 9, "165007.000", "165049.000", 0x4B6F005Cu, 1000, 4800},
+    {"GPSmap-76S.nmea", 12, 0xC2BD612Au, 0, "", "", 0x811C9DC5u, 2000, 4800, 2011, 10, 24, 12},
+    {"bt451.nmea", 17, 0x17907445u, 13, "152505.00", "143308.00", 0x30798285u, 500, 19200, 2009, 12,
+     9, 14},
+    {"bu353s4.nmea", 25, 0xB97D0CD8u, 25, "030719.000", "030743.000", 0xB97D0CD8u, 1000, 4800, 2014,
+     12, 31, 3},
+    {"bundg_zeus_9.nmea", 138, 0x79C6164Bu, 138, "094736", "094959", 0x79C6164Bu, 1000, 38400, 2018,
+     8, 20, 9},
+    {"ch-4711.nmea", 7, 0xC13578B1u, 0, "", "", 0x811C9DC5u, 1000, 9600, 2009, 12, 5, 13},
+    {"firefly-II.nmea", 23, 0x55C8D127u, 0, "", "", 0x811C9DC5u, 1000, 4800, 2010, 7, 8, 0},
+    {"garmin-10x.nmea", 14, 0x094B7D5Du, 9, "165007.000", "165049.000", 0x4B6F005Cu, 1000, 4800,
+     2010, 7, 18, 16},
     {"gp-320fw-2019-04-07-coldboot.nmea", 16, 0x4969B29Au, 2, "000343.03", "000345.03", 0x21F77F65u,
-     1000, 9600},
-    {"mtk-3301.nmea", 11, 0x16EE67D6u, 4, "081436.000", "081439.000", 0x902F9DB7u, 1000, 4800},
-    {"neo-m8n.nmea", 0, 0x811C9DC5u, 0, "", "", 0x811C9DC5u, 1000, 9600},
-    {"rst39.nmea", 40, 0xBF44F5ACu, 0, "", "", 0x811C9DC5u, 100, 115200},
+     1000, 9600, 2019, 4, 7, 0},
+    {"mtk-3301.nmea", 11, 0x16EE67D6u, 4, "081436.000", "081439.000", 0x902F9DB7u, 1000, 4800, 2008,
+     8, 23, 8},
+    {"neo-m8n.nmea", 0, 0x811C9DC5u, 0, "", "", 0x811C9DC5u, 1000, 9600, 2015, 3, 18, 17},
+    {"rst39.nmea", 40, 0xBF44F5ACu, 0, "", "", 0x811C9DC5u, 100, 115200, 2014, 2, 19, 20},
     {"sirfstarv-nmea.nmea", 59, 0x9D17B9C5u, 59, "020935.000", "021033.000", 0x9D17B9C5u, 1000,
-     9600},
-    {"telit-he910.nmea", 224, 0x622E0EECu, 187, "105153.71", "105459.408", 0xFC2AD512u, 1000, 4800},
-    {"telit-pls83-w.nmea", 10, 0xF10FEFF3u, 10, "043539.00", "043548.00", 0xF10FEFF3u, 1000,
-     115200},
-    {"triton400.nmea", 5, 0x1BE902D5u, 4, "030129.00", "030133.00", 0x5C9F241Eu, 1000, 4800},
+     9600, 2019, 2, 5, 2},
+    {"telit-he910.nmea", 224, 0x622E0EECu, 187, "105153.71", "105459.408", 0xFC2AD512u, 1000, 4800,
+     2019, 3, 12, 10},
+    {"telit-pls83-w.nmea", 10, 0xF10FEFF3u, 10, "043539.00", "043548.00", 0xF10FEFF3u, 1000, 115200,
+     2025, 9, 4, 4},
+    {"triton400.nmea", 5, 0x1BE902D5u, 4, "030129.00", "030133.00", 0x5C9F241Eu, 1000, 4800, 2013,
+     4, 1, 3},
 };
 
 std::string TimeField(const std::string& text) {
@@ -112,9 +122,13 @@ std::string DiagnosticsOf(const std::string& file) {
     // one whole GGA among them (00:04:10) comes after a "$" inside a cut GSV
     // line, so the link, and the watch by the same line rule, see it as the
     // tail of a line with a wrong checksum. Nothing sets the clock then.
+    // Its RMC has the right date, its ZDA the one 1024 weeks back: this
+    // receiver was caught at the rollover of 2019-04-07.
     return "the GGA sentences from the receiver on COM1 have wrong checksums, for 10 s: is the "
            "line disturbed, or the line speed wrong?\n"
-           "GGA sentences of GPSTalkers=GP arrive from the receiver on COM1\n";
+           "GGA sentences of GPSTalkers=GP arrive from the receiver on COM1\n"
+           "the receiver's date 1999-08-22 (ZDA) is before this program was built (2008-01-01): "
+           "taken as 2019-04-07, 1024 weeks later; the receiver has forgotten the GPS week\n";
   }
   if (file == "bundg_zeus_9.nmea") {
     return "the receiver on COM1 sends NMEA sentences but no GGA for 10 s: turn on its GGA "
@@ -146,6 +160,11 @@ TEST(Captures, ReplayedThroughThePort) {
     for (bool paced : {true, false}) {
       SCOPED_TRACE(std::string(capture.file) + (paced ? " paced" : " at once"));
       replay::StartLinkAt(capture.baud);
+      // The PC's clock as it was when the capture was recorded; a program
+      // built in 2008 judges the dates.
+      sim::set_utc(test::Time(capture.year, capture.month, capture.day, capture.hour, 0, 0, 0));
+      ForgetReceivedDate(DayNumber(2008, 1, 1));
+      StartDiagnostics(true);
       const std::uint64_t byteUs = paced ? sim::byte_time_us(capture.baud) : 0;
       const std::uint64_t endUs = replay::FeedEpochs(
           1, replay::Epochs(replay::ReadCapture(capture.file)), 1000, capture.stepMs, byteUs);

@@ -126,6 +126,37 @@ TEST_F(ConfigTest, StartsTheLogAfreshWithOneStartupLine) {
   EXPECT_EQ(sim::read_whole_file(programState.logPath), kStartupLine);
 }
 
+// A service that restarts Tockwise after a crash must not wipe the log that
+// shows why.
+TEST_F(ConfigTest, KeepsThePreviousRunsLogAsTheOldLog) {
+  struct Row {
+    const char* name;
+    const char* previous;  // Tockwise.log before the start; nullptr: none
+    const char* older;     // Tockwise.old.log before the start; nullptr: none
+    const char* oldAfter;  // Tockwise.old.log after it; nullptr: none
+  } rows[] = {
+      {"first run", nullptr, nullptr, nullptr},
+      {"a previous run", "crashed here\r\n", nullptr, "crashed here\r\n"},
+      {"an older one is replaced", "crashed here\r\n", "long ago\r\n", "crashed here\r\n"},
+      {"no previous log keeps the older one", nullptr, "long ago\r\n", "long ago\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::ResetProgramState();
+    sim::reset();
+    sim::set_utc(test::Time(2024, 3, 5, 7, 5, 9, 4));
+    UseInstallDirectory(kInstall);
+    if (row.previous) sim::write_whole_file("C:\\Tockwise\\Tockwise.log", row.previous);
+    if (row.older) sim::write_whole_file("C:\\Tockwise\\Tockwise.old.log", row.older);
+    ASSERT_TRUE(LoadConfiguration());
+    EXPECT_EQ(sim::read_whole_file("C:\\Tockwise\\Tockwise.log"), kStartupLine);
+    EXPECT_EQ(sim::file_exists("C:\\Tockwise\\Tockwise.old.log"), row.oldAfter != nullptr);
+    if (row.oldAfter) {
+      EXPECT_EQ(sim::read_whole_file("C:\\Tockwise\\Tockwise.old.log"), row.oldAfter);
+    }
+  }
+}
+
 TEST_F(ConfigTest, AppendsToAnOldLogThatCannotBeDeleted) {
   sim::write_whole_file("C:\\Tockwise\\Tockwise.log", "old\r\n");
   const platform::Handle reader =
@@ -167,10 +198,8 @@ TEST_F(ConfigTest, RefusesPathsThatDoNotFitBeforeDeletingAnything) {
     sim::reset();
     test::ResetProgramState();
     UseInstallDirectory(row.install);
-    if (!row.logPath.empty()) {
-      sim::make_directory(row.logPath);
-      WriteIni("LogPath=" + row.logPath + "\r\n");
-    }
+    if (!row.logPath.empty()) sim::make_directory(row.logPath);
+    WriteIni(row.logPath.empty() ? "" : "LogPath=" + row.logPath + "\r\n");
     const std::string flag = row.install + "\\Shutdown.flg";
     const std::string log = (row.logPath.empty() ? row.install : row.logPath) + "\\Tockwise.log";
     sim::write_whole_file(flag, "");

@@ -54,6 +54,7 @@ void StartFresh() {
   test::ResetProgramState();
   ForgetConsoleSetUp();
   sim::set_current_directory(kCurrent);
+  sim::write_whole_file("C:\\sim\\Tockwise.ini", "[Tockwise]\r\n");
   sim::schedule_at_us(kSafetyStopUs, [] { sim::write_whole_file(programState.flagPath, ""); });
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "clocksync/diagnostics/diagnostics.h"
+#include "clocksync/link/receiver_date.h"
 #include "clocksync/records/setting_stats.h"
 #include "clocksync/settings/state.h"
 
@@ -38,6 +39,7 @@ std::string Show(const platform::SystemTime& t) {
 
 void ResetProgramState() {
   programState = ProgramState{};
+  ForgetReceivedDate(DayNumber(2024, 1, 1));  // a build day the tests' dates follow
   StartDiagnostics(true);
   TurnStatisticsOff();
 }

@@ -15,7 +15,8 @@ platform::SystemTime Time(int year, int month, int day, int hour, int minute, in
 
 std::string Show(const platform::SystemTime& time);
 
-// Puts programState back to its initial values, starts the diagnostics
+// Puts programState back to its initial values, forgets the receiver's date
+// (judging dates by a build day of 2024-01-01), starts the diagnostics
 // afresh (on the time base just reset) and turns the statistics file off.
 void ResetProgramState();
 

@@ -153,8 +153,8 @@ TEST(CheckerStats, GapsByTheWaitTockwiseCounted) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const StatsRow before{kStartMs, 0, 1, row.intervalMin};
-    const StatsRow after{kStartMs + row.apartMs, 0, 1, row.intervalMin};
+    const StatsRow before{kStartMs, 0, 1, row.intervalMin, 0, 0};
+    const StatsRow after{kStartMs + row.apartMs, 0, 1, row.intervalMin, 0, 0};
     EXPECT_EQ(IsGap(before, after), row.gap);
   }
 }

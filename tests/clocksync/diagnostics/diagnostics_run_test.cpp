@@ -90,6 +90,7 @@ TEST(Diagnostics, AHealthyHourWritesWhatItAlwaysWrote) {
   receiverSettings = ReceiverSettings{};
   ForgetConsoleSetUp();
   sim::set_current_directory("C:\\sim");
+  sim::write_whole_file("C:\\sim\\Tockwise.ini", "[Tockwise]\r\n");
   sim::add_serial_port(1);
   SendGga(0, 3610);
   for (int k = 600; k < 3600; k += 600) At(k, [] { sim::type_key(0x58, 'x'); });
@@ -131,6 +132,7 @@ TEST(Diagnostics, ServiceModeWritesTheLinesToTheLogOnly) {
   sim::set_registry_string("HKEY_LOCAL_MACHINE\\SOFTWARE\\Marlwick\\Tockwise", "InstallPath",
                            "C:\\svc\\");
   sim::make_directory("C:\\svc");
+  sim::write_whole_file("C:\\svc\\Tockwise.ini", "[Tockwise]\r\n");
   At(15, [] { sim::write_whole_file("C:\\svc\\Shutdown.flg", ""); });
   char program[] = "Tockwise.exe";
   char service[] = "@";

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "clocksync/records/rotation.h"
 #include "clocksync/settings/state.h"
 #include "platform/files.h"
 #include "platform/sim/sim.h"
@@ -104,6 +105,59 @@ TEST_F(EventLogTest, OverLongTextIsCutAndTheLineStillEnds) {
   EXPECT_LT(log.size(), 5000u);
   EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
   EXPECT_EQ(log.substr(0, kStampLength), "07:05:09.004z ");
+}
+
+// With GPSTSyncInterval=0 the log gains a line a second: past the limit it
+// is moved to Tockwise.old.log and goes on in a new file, losing nothing.
+TEST_F(EventLogTest, FullLogGoesOnInANewFile) {
+  const std::string line = "07:05:09.004z next\r\n";
+  const std::string continued = "07:05:09.004z Tockwise.log continues from Tockwise.old.log\r\n";
+  struct Row {
+    const char* name;
+    std::uint64_t size;  // of the log before the line
+    bool rotated;
+  } rows[] = {
+      {"the line just fits", kRotationLimit - line.size(), false},
+      {"one byte too many", kRotationLimit - line.size() + 1, true},
+      {"far past the limit", kRotationLimit + 5000, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    sim::reset();
+    sim::set_utc(Time(2024, 3, 5, 7, 5, 9, 4));
+    ASSERT_TRUE(BuildLogPaths("C:\\sim"));
+    const std::string before(row.size, 'x');
+    sim::write_whole_file(programState.logPath, before);
+    sim::write_whole_file("C:\\sim\\Tockwise.old.log", "older\r\n");
+    WriteLogLine("next");
+    if (row.rotated) {
+      EXPECT_EQ(sim::read_whole_file("C:\\sim\\Tockwise.old.log"), before);
+      EXPECT_EQ(Log(), continued + line);
+    } else {
+      EXPECT_EQ(sim::read_whole_file("C:\\sim\\Tockwise.old.log"), "older\r\n");
+      EXPECT_EQ(Log(), before + line);
+    }
+    EXPECT_EQ(sim::open_handle_count(), 0);
+  }
+}
+
+// A viewer that holds the log without delete sharing keeps it in place: the
+// line is appended, and the next line moves it once the viewer has let go.
+TEST_F(EventLogTest, FullLogHeldByAViewerIsMovedLater) {
+  ASSERT_TRUE(BuildLogPaths("C:\\sim"));
+  const std::string before(kRotationLimit, 'x');
+  sim::write_whole_file(programState.logPath, before);
+  platform::Handle viewer =
+      sim::open_as_other_process(programState.logPath, platform::kGenericRead,
+                                 platform::kFileShareRead | platform::kFileShareWrite);
+  ASSERT_NE(viewer, platform::kInvalidHandle);
+  WriteLogLine("kept");
+  platform::close_handle(viewer);
+  EXPECT_EQ(Log(), before + "07:05:09.004z kept\r\n");
+  WriteLogLine("next");
+  EXPECT_EQ(sim::read_whole_file("C:\\sim\\Tockwise.old.log"), before + "07:05:09.004z kept\r\n");
+  EXPECT_EQ(Log(),
+            "07:05:09.004z Tockwise.log continues from Tockwise.old.log\r\n07:05:09.004z next\r\n");
 }
 
 TEST(FormatUtcStamp, NeverWritesPastTheBuffer) {

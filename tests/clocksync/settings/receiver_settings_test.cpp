@@ -89,7 +89,8 @@ void Check(const Row& row) {
 
 TEST(ReceiverSettings, DefaultsWithoutTheKeys) {
   const Row rows[] = {
-      {"no configuration file", nullptr, "GPGGA", "1", 1000, ""},
+      {"no configuration file", nullptr, "GPGGA", "1", 1000,
+       "Tockwise.ini: C:\\Tockwise\\Tockwise.ini was not found; the defaults are used\n"},
       {"section without the keys", "", "GPGGA", "1", 1000, ""},
       {"keys at their defaults", "GPSTalkers=GP\r\nGPSFixQualities=1\r\nGPSTimeOffsetMs=1000\r\n",
        "GPGGA", "1", 1000, ""},
@@ -203,6 +204,29 @@ TEST(ReceiverSettings, TimeOffset) {
     SCOPED_TRACE(row.name);
     Load(row);
     Check(row);
+  }
+}
+
+// GPSSetDate is off unless it is exactly 1; any other value but 0 is named.
+TEST(ReceiverSettings, SetDate) {
+  struct DateRow {
+    const char* name;
+    const char* ini;  // nullptr: no key
+    bool setDate;
+    const char* console;
+  } rows[] = {
+      {"no key", "", false, ""},
+      {"0", "GPSSetDate=0\r\n", false, ""},
+      {"1", "GPSSetDate=1\r\n", true, ""},
+      {"yes", "GPSSetDate=yes\r\n", false,
+       "Tockwise.ini: GPSSetDate \"yes\" is not 0 or 1; using 0\n"},
+      {"empty", "GPSSetDate=\r\n", false, "Tockwise.ini: GPSSetDate \"\" is not 0 or 1; using 0\n"},
+  };
+  for (const DateRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    Load(Row{row.name, row.ini, "GPGGA", "1", 1000, row.console});
+    EXPECT_EQ(receiverSettings.setDate, row.setDate);
+    EXPECT_EQ(sim::stdout_text(), row.console);
   }
 }
 
