@@ -166,6 +166,7 @@ above_released() {
   local version=$1 old
   [[ -s $released ]] || return 1
   while read -r old _; do
+    old=${old%$'\r'}
     [[ -z $old || $old == \#* ]] && continue
     [[ $(printf '%s\n%s\n' "$old" "$version" | sort -V | tail -n 1) == "$version" && $old != "$version" ]] ||
       {
