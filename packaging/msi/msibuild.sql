@@ -104,6 +104,9 @@ INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT SYNCINTE
 INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT TALKERSREFUSED', 'TALKERS=[TALKERS] is refused: give two-letter talker IDs separated by commas, at most 16 (GP, or GP,GN).')
 INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT FIXQUALITIESREFUSED', 'FIXQUALITIES=[FIXQUALITIES] is refused: give fix qualities from 1 to 99 separated by commas, at most 8 (1, or 1,2).')
 INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT TIMEOFFSETMSREFUSED', 'TIMEOFFSETMS=[TIMEOFFSETMS] is refused: give the milliseconds added to the time of the receiver, a whole number from -5000 to 5000.')
+-- CheckSettings also refuses a folder whose name has a letter outside the
+-- system's ANSI code page: the service reads it through the ANSI calls.
+INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT INSTALLDIRREFUSED', 'INSTALLDIR=[INSTALLDIR] is refused: its name has a letter outside the ANSI code page of this PC, through which the service reads the folder. Choose a folder without such letters, such as C:\Program Files\Tockwise\.')
 -- A SvcTockwise of a zip install (not this product, or its program outside the
 -- folder this product was installed to) is not taken over.
 INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT TOCKWISESERVICE OR Installed OR WIX_DOWNGRADE_DETECTED OR (WIX_UPGRADE_DETECTED AND TOCKWISEOWNSERVICE AND TOCKWISESERVICE ~>< TOCKWISEOWNSERVICE)', 'The service SvcTockwise is installed, but not by this package (its program: [TOCKWISESERVICE]). If Tockwise was installed from the zip, remove it with uninstall.cmd in its folder first: the package does not take over a zip install.')

@@ -76,6 +76,8 @@ refuses_property() {
 for property in COMPORT BAUDRATE SYNCINTERVAL TALKERS FIXQUALITIES TIMEOFFSETMS; do
   check "a launch condition refuses a bad $property, with a message naming it" refuses_property "$property"
 done
+check "a launch condition refuses an INSTALLDIR outside the ANSI code page, with a message naming it" \
+  refuses_property INSTALLDIR
 checked_first() { # SEQUENCE-TABLE
   local check launch
   check=$(cell "$1" 1 CheckSettings 3)

@@ -116,6 +116,12 @@ refusals() {
     check "msiexec /i $row is refused by a launch condition" refused bad "$row"
     check "  and nothing is installed" nothing_installed
   done
+  # A folder whose name has a letter outside the ANSI code page (Wine's is
+  # 1252 here): the service would read "?" for it.
+  local greek='C:\Zeit Ω\Tockwise'
+  check "msiexec /i INSTALLDIR=$greek is refused by a launch condition" refused greek "INSTALLDIR=$greek"
+  check "  and nothing is installed, the folder not made" \
+    bash -c '[[ ! -e $1 ]]' - "$(unix_path_of "$greek")"
   # A service registered by install.cmd from an unpacked zip is not taken over.
   wine sc create SvcTockwise binPath= '"C:\Tockwise-zip\SvcTockwise.exe"' >/dev/null 2>&1
   check "a zip install's SvcTockwise: msiexec /i is refused by a launch condition" refused zip
