@@ -230,14 +230,17 @@ guard_rows() {
 
 # A folder that a deployment tool deletes after the install (under
 # %SystemRoot%, %TEMP%, or Intune's content folder) is refused with exit code
-# 10, and a folder whose permissions icacls cannot set with 11, before
-# anything is registered.
+# 10, a folder whose name the service would read with "?" with 13, and a
+# folder whose permissions icacls cannot set with 11, before anything is
+# registered.
 passing_folder_rows() {
   local temp_win row name folder_win rc text folder got
   temp_win=$(wine cmd /c 'echo %TEMP%' </dev/null 2>/dev/null | tr -d '\r')
   for row in "SCCM's cache under %SystemRoot%|C:\windows\ccmcache\2|10|a deployment tool's cache" \
     "a folder under %TEMP%|$temp_win\Tockwise-zip|10|a deployment tool's cache" \
     "Intune's content folder|C:\Program Files (x86)\Microsoft Intune Management Extension\Content\Incoming|10|a deployment tool's cache" \
+    "a folder with a letter outside the ANSI code page (1252 here)|C:\Zeit Ω\Tockwise|13|has a letter outside this PC's ANSI code page" \
+    "a folder with ä, in the code page: on to the permissions|C:\Geräte\Tockwise|11|Could not set the permissions of the install folder" \
     "a folder whose permissions icacls cannot set|C:\Tockwise-acl|11|Could not set the permissions of the install folder"; do
     IFS='|' read -r name folder_win rc text <<<"$row"
     folder=$(unix_path_of "$folder_win")
