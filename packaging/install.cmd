@@ -55,7 +55,6 @@ set "PACKAGE_KEY=HKLM\SOFTWARE\Classes\Installer\UpgradeCodes\A7F6C0E525B3E8C4D9
 set "STAMP=!RANDOM!"
 set "OUT=!TEMP!\tockwise-install-!STAMP!.txt"
 set "RUN_OUT=!TEMP!\tockwise-install-!STAMP!-run.txt"
-set "QUERY_OUT=!TEMP!\tockwise-install-!STAMP!-query.txt"
 rem A failure code until the work is done: should the redirection of /quiet
 rem fail, :main never runs and the exit code must not say success.
 set "RC=12"
@@ -67,7 +66,6 @@ if not defined QUIET (
   call :keep_log
 )
 if exist "!OUT!" del "!OUT!" >nul 2>&1
-if exist "!QUERY_OUT!" del "!QUERY_OUT!" >nul 2>&1
 if defined PAUSE_AT_END pause
 exit /b !RC!
 
@@ -215,20 +213,30 @@ rem is deleted. The files are to be copied to a lasting folder first.
 :check_lasting_folder
 set "PASSING="
 call :program_files
-for %%v in (SystemRoot TEMP TMP) do (
-  if not defined PASSING if defined %%v (
-    set "PREFIX=!%%v!\"
-    call :folder_starts_with
-    if "!STARTS!"=="yes" set "PASSING=!%%v! (%%v)"
-  )
-)
-for %%p in ("!PROGRAMS!" "!ProgramFiles(x86)!") do (
-  if not defined PASSING if not "%%~p"=="" (
-    set "PREFIX=%%~p\Microsoft Intune Management Extension\"
-    call :folder_starts_with
-    if "!STARTS!"=="yes" set "PASSING=the content folder of the Intune Management Extension"
-  )
-)
+set "CANDIDATE=!SystemRoot!"
+set "CANDIDATE_NAME=!SystemRoot! (SystemRoot)"
+call :passing_candidate
+set "CANDIDATE=!TEMP!"
+set "CANDIDATE_NAME=!TEMP! (TEMP)"
+call :passing_candidate
+set "CANDIDATE=!TMP!"
+set "CANDIDATE_NAME=!TMP! (TMP)"
+call :passing_candidate
+set "CANDIDATE_NAME=the content folder of the Intune Management Extension"
+set "CANDIDATE=!PROGRAMS!\Microsoft Intune Management Extension"
+call :passing_candidate
+set "CANDIDATE="
+if defined ProgramFiles(x86) set "CANDIDATE=!ProgramFiles(x86)!\Microsoft Intune Management Extension"
+call :passing_candidate
+exit /b 0
+
+rem passing_candidate: PASSING=CANDIDATE_NAME when FOLDER is in CANDIDATE.
+:passing_candidate
+if defined PASSING exit /b 0
+if not defined CANDIDATE exit /b 0
+set "PREFIX=!CANDIDATE!\"
+call :folder_starts_with
+if "!STARTS!"=="yes" set "PASSING=!CANDIDATE_NAME!"
 exit /b 0
 
 rem The service reads InstallPath and starts Tockwise through Windows' ANSI
@@ -396,7 +404,7 @@ set "STATE="
 set "EXIT_CODE="
 set "NEXT_IS_EXIT_CODE="
 set "NO_SERVICE="
-sc query !SERVICE! >"!QUERY_OUT!" 2>&1
+sc query !SERVICE! >nul 2>&1
 set "QUERY_RC=!errorlevel!"
 if "!QUERY_RC!"=="1060" set "NO_SERVICE=1"
 if not "!QUERY_RC!"=="0" if not defined NO_SERVICE (
@@ -404,18 +412,21 @@ if not "!QUERY_RC!"=="0" if not defined NO_SERVICE (
   if errorlevel 1 set "NO_SERVICE=1"
 )
 if defined NO_SERVICE exit /b 0
-for /f "usebackq tokens=1,* delims=:" %%a in ("!QUERY_OUT!") do (
-  for /f "tokens=1,2" %%c in ("%%b") do (
-    if defined NEXT_IS_EXIT_CODE (
-      set "EXIT_CODE=%%c"
-      set "NEXT_IS_EXIT_CODE="
-    )
-    for %%w in (STOPPED START_PENDING STOP_PENDING RUNNING) do (
-      if "%%d"=="%%w" (
-        set "STATE=%%c"
-        set "NEXT_IS_EXIT_CODE=1"
-      )
-    )
+for /f "tokens=1,* delims=:" %%a in ('sc query SvcTockwise 2^>nul') do call :query_line %%b
+exit /b 0
+
+rem query_line VALUE...: the words after the first colon of a line of sc
+rem query's output.
+:query_line
+if "%~1"=="" exit /b 0
+if defined NEXT_IS_EXIT_CODE (
+  set "EXIT_CODE=%~1"
+  set "NEXT_IS_EXIT_CODE="
+)
+for %%w in (STOPPED START_PENDING STOP_PENDING RUNNING) do (
+  if "%~2"=="%%w" (
+    set "STATE=%~1"
+    set "NEXT_IS_EXIT_CODE=1"
   )
 )
 exit /b 0

@@ -43,7 +43,6 @@ set "PACKAGE_KEY=HKLM\SOFTWARE\Classes\Installer\UpgradeCodes\A7F6C0E525B3E8C4D9
 set "STAMP=!RANDOM!"
 set "OUT=!TEMP!\tockwise-uninstall-!STAMP!.txt"
 set "RUN_OUT=!TEMP!\tockwise-uninstall-!STAMP!-run.txt"
-set "QUERY_OUT=!TEMP!\tockwise-uninstall-!STAMP!-query.txt"
 rem A failure code until the work is done, as in install.cmd.
 set "RC=12"
 call :decide_pause
@@ -54,7 +53,6 @@ if not defined QUIET (
   call :keep_log
 )
 if exist "!OUT!" del "!OUT!" >nul 2>&1
-if exist "!QUERY_OUT!" del "!QUERY_OUT!" >nul 2>&1
 if defined PAUSE_AT_END pause
 exit /b !RC!
 
@@ -193,7 +191,7 @@ set "STATE="
 set "EXIT_CODE="
 set "NEXT_IS_EXIT_CODE="
 set "NO_SERVICE="
-sc query !SERVICE! >"!QUERY_OUT!" 2>&1
+sc query !SERVICE! >nul 2>&1
 set "QUERY_RC=!errorlevel!"
 if "!QUERY_RC!"=="1060" set "NO_SERVICE=1"
 if not "!QUERY_RC!"=="0" if not defined NO_SERVICE (
@@ -201,18 +199,21 @@ if not "!QUERY_RC!"=="0" if not defined NO_SERVICE (
   if errorlevel 1 set "NO_SERVICE=1"
 )
 if defined NO_SERVICE exit /b 0
-for /f "usebackq tokens=1,* delims=:" %%a in ("!QUERY_OUT!") do (
-  for /f "tokens=1,2" %%c in ("%%b") do (
-    if defined NEXT_IS_EXIT_CODE (
-      set "EXIT_CODE=%%c"
-      set "NEXT_IS_EXIT_CODE="
-    )
-    for %%w in (STOPPED START_PENDING STOP_PENDING RUNNING) do (
-      if "%%d"=="%%w" (
-        set "STATE=%%c"
-        set "NEXT_IS_EXIT_CODE=1"
-      )
-    )
+for /f "tokens=1,* delims=:" %%a in ('sc query SvcTockwise 2^>nul') do call :query_line %%b
+exit /b 0
+
+rem query_line VALUE...: the words after the first colon of a line of sc
+rem query's output.
+:query_line
+if "%~1"=="" exit /b 0
+if defined NEXT_IS_EXIT_CODE (
+  set "EXIT_CODE=%~1"
+  set "NEXT_IS_EXIT_CODE="
+)
+for %%w in (STOPPED START_PENDING STOP_PENDING RUNNING) do (
+  if "%~2"=="%%w" (
+    set "STATE=%~1"
+    set "NEXT_IS_EXIT_CODE=1"
   )
 )
 exit /b 0
