@@ -52,7 +52,8 @@ extern "C" __declspec(dllexport) UINT __stdcall CheckSettings(MSIHANDLE install)
     std::snprintf(flag, sizeof flag, "%sREFUSED", property);
     if (MsiSetPropertyA(install, flag, "1") != ERROR_SUCCESS) return ERROR_INSTALL_FAILURE;
   }
-  if (FolderRefused(install) && MsiSetPropertyA(install, "INSTALLDIRREFUSED", "1") != ERROR_SUCCESS) {
+  if (FolderRefused(install) &&
+      MsiSetPropertyA(install, "INSTALLDIRREFUSED", "1") != ERROR_SUCCESS) {
     return ERROR_INSTALL_FAILURE;
   }
   return ERROR_SUCCESS;
