@@ -88,14 +88,7 @@ if not exist "!FOLDER!Tockwise.exe" goto :missing
 reg query "!PACKAGE_KEY!" /reg:64 >nul 2>&1
 if not errorlevel 1 goto :package_installed
 call :secure_folder
-if defined NOT_SECURED goto :outside_code_page
-echo The install folder's name "!FOLDER!" has a letter outside this PC's ANSI code page.
-echo The service reads the folder's name through that code page, where the letter would
-echo become "?". Copy the files to a folder whose name has none, such as C:\Program Files\Tockwise\.
-set "RC=13"
-exit /b 0
-
-:not_secured
+if defined NOT_SECURED goto :not_secured
 call :settings
 
 rem Both programs find their folder through InstallPath, which ends in a
@@ -491,6 +484,13 @@ echo a temporary folder or a deployment tool's cache, deleted after the install,
 echo service would then name a folder that is gone. Copy the files to a lasting folder first, such as C:\Program Files\Tockwise\ ^(robocopy . "C:\Program Files\Tockwise"^),
 echo and run install.cmd there.
 set "RC=10"
+exit /b 0
+
+:outside_code_page
+echo The install folder's name "!FOLDER!" has a letter outside this PC's ANSI code page.
+echo The service reads the folder's name through that code page, where the letter would
+echo become "?". Copy the files to a folder whose name has none, such as C:\Program Files\Tockwise\.
+set "RC=13"
 exit /b 0
 
 :not_secured
