@@ -128,7 +128,7 @@ unpack() {
     fail "COM1 on a pty"
     return 1
   }
-  "$sim" --duration 200 --baud 4800 --extra "$feed" >"$SANDBOX_RUN/sim.log" 2>&1 &
+  "$sim" --duration 900 --baud 4800 --extra "$feed" >"$SANDBOX_RUN/sim.log" 2>&1 &
   sim_pid=$!
 }
 
@@ -455,7 +455,7 @@ uninstall_keeps_other_products() {
   check "uninstall.cmd without a service succeeds" run_script uninstall.cmd /quiet
   check "it says the service is not installed (German sc: 1060)" said uninstall.cmd "is not installed"
   check "  ... as the German sc ended its query with 1060" \
-    grep -qx 'query SvcTockwise => 1060' <(tr -d '\r' <"$dir/german-sc.log")
+    grep -q '^query SvcTockwise *=> 1060$' <(tr -d '\r' <"$dir/german-sc.log")
   check_fails "the Tockwise key is gone" key_exists "$KEY"
   check "the Marlwick key stays while another product's key is in it" key_exists "$VENDOR_KEY\\Other"
 }

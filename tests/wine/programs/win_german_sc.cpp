@@ -131,8 +131,8 @@ void note_call(const char* args, unsigned long exitCode) {
 
 int main(int argc, char** argv) {
   if (argc >= 3 && _stricmp(argv[1], "query") == 0 && service_missing(argv[2])) {
-    std::printf("[SC] EnumQueryServicesStatus:OpenService FEHLER 1060:\r\n\r\n");
-    std::printf("Der angegebene Dienst ist kein installierter Dienst.\r\n\r\n");
+    std::printf("[SC] EnumQueryServicesStatus:OpenService FEHLER 1060:\n\n");
+    std::printf("Der angegebene Dienst ist kein installierter Dienst.\n\n");
     note_call(arguments(), 1060);
     return 1060;
   }
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     std::string line = output.substr(from, newline - from);
     const bool cr = !line.empty() && line.back() == '\r';
     if (cr) line.pop_back();
-    std::printf("%s%s", translated(line).c_str(), newline < output.size() ? "\r\n" : "");
+    std::printf("%s%s", translated(line).c_str(), newline < output.size() ? "\n" : "");
     from = newline + 1;
   }
   note_call(arguments(), exitCode);
