@@ -45,7 +45,9 @@ set(CPACK_TOCKWISE_SIGN ${TOCKWISE_SIGN})
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/sign-zip.cmake)
 include(CPack)
 
-set(TOCKWISE_SIGN_STAGED COMMAND ${TOCKWISE_SIGN})
+# The package's custom action DLL is signed with the programs: application
+# control may block an unsigned DLL that the installer unpacks.
+set(TOCKWISE_SIGN_STAGED COMMAND ${TOCKWISE_SIGN} ${CMAKE_BINARY_DIR}/msi-files/TockwiseChecks.dll)
 foreach(program ${TOCKWISE_PACKAGE_PROGRAMS})
   list(APPEND TOCKWISE_SIGN_STAGED ${CMAKE_BINARY_DIR}/msi-files/${program}.exe)
 endforeach()

@@ -16,6 +16,12 @@ rem   5 not run as administrator
 rem   6 the service could not be created or set up
 rem   7 Tockwise is installed by its Windows Installer package
 rem   8 running, but its description or restart policy could not be set
+rem  10 the folder is a temporary or deployment-cache folder (under %SystemRoot%,
+rem     %TEMP% or %TMP%, or an Intune or SCCM cache), which is deleted later
+rem  11 the folder's permissions could not be set (icacls)
+rem  12 ended before it could start its work (with /quiet: its messages could
+rem     not be written to %TEMP%)
+rem  13 the folder's name has a letter outside the system's ANSI code page
 rem
 rem With /quiet it never waits for a key, and its messages go to the console
 rem and are added to install.log in the folder. Without /quiet it waits for a
@@ -49,7 +55,9 @@ set "PACKAGE_KEY=HKLM\SOFTWARE\Classes\Installer\UpgradeCodes\A7F6C0E525B3E8C4D9
 set "STAMP=!RANDOM!"
 set "OUT=!TEMP!\tockwise-install-!STAMP!.txt"
 set "RUN_OUT=!TEMP!\tockwise-install-!STAMP!-run.txt"
-set "RC=0"
+rem A failure code until the work is done: should the redirection of /quiet
+rem fail, :main never runs and the exit code must not say success.
+set "RC=12"
 call :decide_pause
 if not defined QUIET (
   call :main
@@ -70,12 +78,17 @@ if defined NOT_LOCAL goto :not_local
 rem cd sets the error level only when it fails (the call above left it 0).
 cd /d "!FOLDER!"
 if errorlevel 1 goto :cd_failed
-call :warn_if_not_program_files
+call :check_lasting_folder
+if defined PASSING goto :passing_folder
+call :check_code_page
+if defined OUTSIDE_CODE_PAGE goto :outside_code_page
 
 if not exist "!FOLDER!SvcTockwise.exe" goto :missing
 if not exist "!FOLDER!Tockwise.exe" goto :missing
 reg query "!PACKAGE_KEY!" /reg:64 >nul 2>&1
 if not errorlevel 1 goto :package_installed
+call :secure_folder
+if defined NOT_SECURED goto :not_secured
 call :settings
 
 rem Both programs find their folder through InstallPath, which ends in a
@@ -93,8 +106,8 @@ reg add "!EVENT_KEY!" /v TypesSupported /t REG_DWORD /d 7 /f /reg:64 >"!OUT!" 2>
 if errorlevel 1 goto :registry_failed
 echo Event source Tockwise registered in the Application log.
 
-sc query !SERVICE! >nul 2>&1
-if errorlevel 1 goto :create
+call :query_service
+if defined NO_SERVICE goto :create
 call :stop_service
 sc config !SERVICE! type= own start= auto obj= LocalSystem DisplayName= "Tockwise" binPath= "\"!FOLDER!SvcTockwise.exe\"" >"!OUT!" 2>&1
 set "SC_RC=!errorlevel!"
@@ -144,6 +157,7 @@ if "!STATE!"=="2" (
 if not "!STATE!"=="4" goto :not_running
 echo Service !SERVICE! is running ^(sc query: RUNNING^). Tockwise writes its log to Tockwise.log in this folder.
 if defined SETTING_FAILED goto :setting_failed
+set "RC=0"
 exit /b 0
 
 rem --- subroutines ---------------------------------------------------------
@@ -176,21 +190,96 @@ reg query "HKLM\SYSTEM\MountedDevices" /v "\DosDevices\!DRIVE!" /reg:64 >nul 2>&
 if errorlevel 1 set "NOT_LOCAL=drive !DRIVE!, which is not a local disk of this PC (a mapped network drive or a subst drive)"
 exit /b 0
 
+rem The 64-bit Program Files: a 32-bit deployment agent's cmd has the x86
+rem folder in ProgramFiles, and the 64-bit one in ProgramW6432 only.
+:program_files
+set "PROGRAMS=!ProgramFiles!"
+if defined ProgramW6432 set "PROGRAMS=!ProgramW6432!"
+exit /b 0
+
+rem PASSING names the folder when it is one that goes away after the install:
+rem Windows' own folders (SCCM's cache C:\Windows\ccmcache, Intune's
+rem C:\Windows\IMECache, the Temp of LocalSystem), the Temp of the account, or
+rem the content folder of Intune's management extension. A deployment tool runs
+rem install.cmd from such a folder; the service would then name a folder that
+rem is deleted. The files are to be copied to a lasting folder first.
+:check_lasting_folder
+set "PASSING="
+call :program_files
+set "CANDIDATE=!SystemRoot!"
+set "CANDIDATE_NAME=!SystemRoot! (SystemRoot)"
+call :passing_candidate
+set "CANDIDATE=!TEMP!"
+set "CANDIDATE_NAME=!TEMP! (TEMP)"
+call :passing_candidate
+set "CANDIDATE=!TMP!"
+set "CANDIDATE_NAME=!TMP! (TMP)"
+call :passing_candidate
+set "CANDIDATE_NAME=the content folder of the Intune Management Extension"
+set "CANDIDATE=!PROGRAMS!\Microsoft Intune Management Extension"
+call :passing_candidate
+set "CANDIDATE="
+if defined ProgramFiles(x86) set "CANDIDATE=!ProgramFiles(x86)!\Microsoft Intune Management Extension"
+call :passing_candidate
+exit /b 0
+
+rem passing_candidate: PASSING=CANDIDATE_NAME when FOLDER is in CANDIDATE.
+:passing_candidate
+if defined PASSING exit /b 0
+if not defined CANDIDATE exit /b 0
+set "PREFIX=!CANDIDATE!\"
+call :folder_starts_with
+if "!STARTS!"=="yes" set "PASSING=!CANDIDATE_NAME!"
+exit /b 0
+
+rem The service reads InstallPath and starts Tockwise through Windows' ANSI
+rem calls, in the system's ANSI code page: a letter of the folder's name
+rem outside it would turn into "?" and name no folder. The name is written in
+rem that code page and read back: a letter it lacks comes back changed. cmd
+rem writes and reads files in the console's code page, set to the ANSI one
+rem for the check (where chcp fails, as without a console, cmd uses the ANSI
+rem code page itself).
+:check_code_page
+set "OUTSIDE_CODE_PAGE="
+set "ACP="
+for /f "tokens=3" %%c in ('reg query "HKLM\SYSTEM\CurrentControlSet\Control\Nls\CodePage" /v ACP /reg:64 2^>nul') do set "ACP=%%c"
+set "CONSOLE_CP="
+for /f "tokens=2 delims=:" %%c in ('chcp 2^>nul') do set "CONSOLE_CP=%%c"
+if defined CONSOLE_CP set "CONSOLE_CP=!CONSOLE_CP: =!"
+if defined CONSOLE_CP set "CONSOLE_CP=!CONSOLE_CP:.=!"
+if defined ACP chcp !ACP! >nul 2>&1
+>"!OUT!" echo !FOLDER!
+set "BACK="
+set /p BACK=<"!OUT!"
+if defined CONSOLE_CP chcp !CONSOLE_CP! >nul 2>&1
+if not "!BACK!"=="!FOLDER!" set "OUTSIDE_CODE_PAGE=1"
+exit /b 0
+
 rem The service runs this folder's programs as LocalSystem: whoever can write
 rem to the folder can put a program there that runs with full rights. Program
-rem Files is writable by administrators only; folders elsewhere (Downloads,
-rem the desktop, a new folder on C:\) usually by other users as well.
-:warn_if_not_program_files
-set "PREFIX=!ProgramFiles!\"
+rem Files is writable by administrators only; a folder elsewhere (D:\Tockwise
+rem inherits "Authenticated Users: Modify" from the root of D:) gets the same
+rem rights as the package's folder: SYSTEM and Administrators full control,
+rem Users read and execute, nothing inherited from above. The accounts are
+rem named by their SIDs, which no language of Windows translates.
+:secure_folder
+set "NOT_SECURED="
+call :program_files
+set "PREFIX=!PROGRAMS!\"
 call :folder_starts_with
 if "!STARTS!"=="yes" exit /b 0
 set "PREFIX=!ProgramFiles(x86)!\"
 if defined ProgramFiles(x86) call :folder_starts_with
 if "!STARTS!"=="yes" exit /b 0
-echo Warning: this folder is not in "!ProgramFiles!". The service runs its programs as
-echo LocalSystem, so anyone who can write to this folder can take over the PC. Folders such as
-echo Downloads, the desktop or a new folder on C:\ can be written by other users too: move
-echo Tockwise to "!ProgramFiles!\Tockwise" or make sure only administrators can write here.
+icacls "!FOLDER!." /inheritance:r /grant:r *S-1-5-18:(OI)(CI)F *S-1-5-32-544:(OI)(CI)F *S-1-5-32-545:(OI)(CI)RX >"!OUT!" 2>&1
+set "ICACLS_RC=!errorlevel!"
+if not "!ICACLS_RC!"=="0" (
+  set "NOT_SECURED=1"
+  exit /b 0
+)
+echo This folder is not in "!PROGRAMS!": its permissions are now those of Program Files
+echo ^(SYSTEM and Administrators full control, Users read and execute^), as the service
+echo runs its programs as LocalSystem.
 exit /b 0
 
 rem STARTS=yes when FOLDER begins with PREFIX, case ignored. The substrings
@@ -238,10 +327,10 @@ set "SETTING_FAILED=1"
 exit /b 0
 
 rem Stops a running service. The service reports STOPPED once Tockwise has
-rem ended; Tockwise is then made sure of through the flag file as well.
+rem ended; Tockwise is then made sure of through the flag file as well, also
+rem when the service was stopped already (a Tockwise its crashed process left).
 :stop_service
-call :query_service
-if "!STATE!"=="1" exit /b 0
+if "!STATE!"=="1" goto :stop_service_done
 echo Stopping !SERVICE! ...
 rem A service that cannot take the stop (its process crashed) is not waited
 rem for; the flag file below still ends a Tockwise it left running.
@@ -296,12 +385,42 @@ exit /b 0
 
 rem STATE and EXIT_CODE as sc query shows them (STATE 1 stopped, 2 start
 rem pending, 3 stop pending, 4 running; none when there is no service).
+rem Windows translates sc's labels (STATE is STATUS in German, ETAT in French,
+rem STATO in Italian), never the state's code word after its number: the state
+rem is the number before RUNNING, STOPPED, START_PENDING or STOP_PENDING, the
+rem exit code the number on the next line with a colon. NO_SERVICE is set when
+rem sc query ends with 1060 (no such service); an sc that ends a failed query
+rem with another code (Wine's ends with 1) counts only when the service's
+rem registry key is missing too.
 :query_service
 set "STATE="
 set "EXIT_CODE="
-for /f "tokens=1,3" %%a in ('sc query SvcTockwise 2^>nul') do (
-  if /i "%%a"=="STATE" set "STATE=%%b"
-  if /i "%%a"=="WIN32_EXIT_CODE" set "EXIT_CODE=%%b"
+set "NEXT_IS_EXIT_CODE="
+set "NO_SERVICE="
+sc query !SERVICE! >nul 2>&1
+set "QUERY_RC=!errorlevel!"
+if "!QUERY_RC!"=="1060" set "NO_SERVICE=1"
+if not "!QUERY_RC!"=="0" if not defined NO_SERVICE (
+  reg query "!SERVICE_KEY!" /reg:64 >nul 2>&1
+  if errorlevel 1 set "NO_SERVICE=1"
+)
+if defined NO_SERVICE exit /b 0
+for /f "tokens=1,* delims=:" %%a in ('sc query SvcTockwise 2^>nul') do call :query_line %%b
+exit /b 0
+
+rem query_line VALUE...: the words after the first colon of a line of sc
+rem query's output.
+:query_line
+if "%~1"=="" exit /b 0
+if defined NEXT_IS_EXIT_CODE (
+  set "EXIT_CODE=%~1"
+  set "NEXT_IS_EXIT_CODE="
+)
+for %%w in (STOPPED START_PENDING STOP_PENDING RUNNING) do (
+  if "%~2"=="%%w" (
+    set "STATE=%~1"
+    set "NEXT_IS_EXIT_CODE=1"
+  )
 )
 exit /b 0
 
@@ -358,6 +477,29 @@ if exist "!RUN_OUT!" del "!RUN_OUT!" >nul 2>&1
 exit /b 0
 
 rem --- endings -------------------------------------------------------------
+
+:passing_folder
+echo The install folder "!FOLDER!" is under !PASSING!:
+echo a temporary folder or a deployment tool's cache, deleted after the install, and the
+echo service would then name a folder that is gone. Copy the files to a lasting folder first, such as C:\Program Files\Tockwise\ ^(robocopy . "C:\Program Files\Tockwise"^),
+echo and run install.cmd there.
+set "RC=10"
+exit /b 0
+
+:outside_code_page
+echo The install folder's name "!FOLDER!" has a letter outside this PC's ANSI code page.
+echo The service reads the folder's name through that code page, where the letter would
+echo become "?". Copy the files to a folder whose name has none, such as C:\Program Files\Tockwise\.
+set "RC=13"
+exit /b 0
+
+:not_secured
+if exist "!OUT!" type "!OUT!"
+echo Could not set the permissions of the install folder "!FOLDER!" ^(icacls ended with
+echo exit code !ICACLS_RC!^): anyone who can write to it could replace the programs the service
+echo runs as LocalSystem. Use a folder on an NTFS disk, such as C:\Program Files\Tockwise\.
+set "RC=11"
+exit /b 0
 
 :not_admin
 echo install.cmd needs administrator rights: right-click it and choose "Run as administrator",

@@ -17,6 +17,8 @@ rem   5 not run as administrator
 rem   6 the service could not be removed
 rem   7 Tockwise is installed by its Windows Installer package
 rem   9 the service runs another folder's SvcTockwise.exe
+rem  12 ended before it could start its work (with /quiet: its messages could
+rem     not be written to %TEMP%)
 rem
 rem With /quiet it never waits for a key, and its messages go to the console
 rem and are added to uninstall.log in the folder; without it, it waits for a
@@ -41,7 +43,8 @@ set "PACKAGE_KEY=HKLM\SOFTWARE\Classes\Installer\UpgradeCodes\A7F6C0E525B3E8C4D9
 set "STAMP=!RANDOM!"
 set "OUT=!TEMP!\tockwise-uninstall-!STAMP!.txt"
 set "RUN_OUT=!TEMP!\tockwise-uninstall-!STAMP!-run.txt"
-set "RC=0"
+rem A failure code until the work is done, as in install.cmd.
+set "RC=12"
 call :decide_pause
 if not defined QUIET (
   call :main
@@ -60,7 +63,7 @@ reg query "!PACKAGE_KEY!" /reg:64 >nul 2>&1
 if not errorlevel 1 goto :package_installed
 
 call :query_service
-if not defined STATE goto :no_service
+if defined NO_SERVICE goto :no_service
 call :value_names_this_folder "!SERVICE_KEY!" ImagePath SvcTockwise.exe
 if not "!OURS!"=="yes" goto :foreign_service
 call :stop_service
@@ -100,6 +103,7 @@ if not errorlevel 1 echo Registry key !VENDOR_KEY! removed ^(it was empty^).
 if exist "!FOLDER!Shutdown.flg" del "!FOLDER!Shutdown.flg" >nul 2>&1
 if exist "!FOLDER!Shutdown.flg" echo Could not delete Shutdown.flg; delete it by hand.
 echo Tockwise.log and Tockwise.ini stay in the install folder; delete the folder to remove them.
+set "RC=0"
 exit /b 0
 
 rem --- subroutines ---------------------------------------------------------
@@ -173,14 +177,44 @@ for /f "delims=" %%l in ('reg query "%~1" /reg:64 2^>nul') do (
 if !ENTRIES! equ 0 set "EMPTY=yes"
 exit /b 0
 
-rem STATE and EXIT_CODE as sc query shows them (STATE 1 stopped, 4 running;
-rem none when there is no service).
+rem STATE and EXIT_CODE as sc query shows them (STATE 1 stopped, 2 start
+rem pending, 3 stop pending, 4 running; none when there is no service).
+rem Windows translates sc's labels (STATE is STATUS in German, ETAT in French,
+rem STATO in Italian), never the state's code word after its number: the state
+rem is the number before RUNNING, STOPPED, START_PENDING or STOP_PENDING, the
+rem exit code the number on the next line with a colon. NO_SERVICE is set when
+rem sc query ends with 1060 (no such service); an sc that ends a failed query
+rem with another code (Wine's ends with 1) counts only when the service's
+rem registry key is missing too.
 :query_service
 set "STATE="
 set "EXIT_CODE="
-for /f "tokens=1,3" %%a in ('sc query SvcTockwise 2^>nul') do (
-  if /i "%%a"=="STATE" set "STATE=%%b"
-  if /i "%%a"=="WIN32_EXIT_CODE" set "EXIT_CODE=%%b"
+set "NEXT_IS_EXIT_CODE="
+set "NO_SERVICE="
+sc query !SERVICE! >nul 2>&1
+set "QUERY_RC=!errorlevel!"
+if "!QUERY_RC!"=="1060" set "NO_SERVICE=1"
+if not "!QUERY_RC!"=="0" if not defined NO_SERVICE (
+  reg query "!SERVICE_KEY!" /reg:64 >nul 2>&1
+  if errorlevel 1 set "NO_SERVICE=1"
+)
+if defined NO_SERVICE exit /b 0
+for /f "tokens=1,* delims=:" %%a in ('sc query SvcTockwise 2^>nul') do call :query_line %%b
+exit /b 0
+
+rem query_line VALUE...: the words after the first colon of a line of sc
+rem query's output.
+:query_line
+if "%~1"=="" exit /b 0
+if defined NEXT_IS_EXIT_CODE (
+  set "EXIT_CODE=%~1"
+  set "NEXT_IS_EXIT_CODE="
+)
+for %%w in (STOPPED START_PENDING STOP_PENDING RUNNING) do (
+  if "%~2"=="%%w" (
+    set "STATE=%~1"
+    set "NEXT_IS_EXIT_CODE=1"
+  )
 )
 exit /b 0
 

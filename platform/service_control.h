@@ -42,6 +42,23 @@ struct ServiceStatus {
 // SetServiceStatus.
 bool set_service_status(Handle statusHandle, const ServiceStatus& status);
 
+// What the service control manager does when the service fails: it starts
+// the service again after restartDelayMs, at most `restarts` times in a row
+// (after that it leaves it stopped), and counts the failures from 0 again
+// after resetSeconds without one. A stop with an error exit code counts as a
+// failure, as a crash does.
+struct RestartPolicy {
+  std::uint32_t restarts;
+  std::uint32_t restartDelayMs;
+  std::uint32_t resetSeconds;
+};
+constexpr std::uint32_t kMaxRestarts = 3;
+
+// ChangeServiceConfig2A with the failure actions, then with the flag that
+// makes a non-zero exit code count: false when either could not be set (the
+// service's own configuration needs LocalSystem or an administrator).
+bool set_restart_policy(const char* serviceName, const RestartPolicy& policy);
+
 constexpr std::uint32_t kServiceWin32OwnProcess = 0x10u;
 constexpr std::uint32_t kServiceWin32ShareProcess = 0x20u;
 constexpr std::uint32_t kServiceWin32 = kServiceWin32OwnProcess | kServiceWin32ShareProcess;

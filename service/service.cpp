@@ -13,6 +13,13 @@ ServiceState serviceState;
 
 namespace {
 
+// After a failure (Tockwise ended by itself or ran without its window, or the
+// service process died) the manager starts the service again a minute later,
+// twice; a day without failures clears the count. The service sets this at
+// every start, so that a zip install, a package install and a repair all get
+// it, whatever set the service up.
+constexpr platform::RestartPolicy kRestartPolicy{2, 60000, 86400};
+
 // The request that began the stop, for the event that ends the service.
 std::atomic<bool> stoppedForShutdown{false};
 
@@ -44,6 +51,8 @@ int RunServiceProgram() {
 
 void ServiceMain(std::uint32_t /*argc*/, char** /*argv*/) {
   if (!RegisterHandler()) return;
+  // Where it cannot be set the policy stays as it was; the service runs all the same.
+  platform::set_restart_policy(kServiceName, kRestartPolicy);
   if (StartChildProgram() != 0) {
     ReportChildNotStarted();  // the child was not started
     return;

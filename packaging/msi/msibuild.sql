@@ -47,10 +47,16 @@ INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES 
 -- A failed upgrade leaves the old version installed: its removal runs inside
 -- the installation's transaction, so a failure rolls it back in.
 UPDATE `InstallExecuteSequence` SET `Sequence` = 1501 WHERE `Action` = 'RemoveExistingProducts'
--- The recovery policy (Windows Installer 5): MsiServiceConfigFailureActions.idt
--- sets the actions, MsiServiceConfig.idt the flag that makes a stop with an
--- error code count as a failure (ConfigType 4), as install.cmd does.
-INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('MsiConfigureServices', 5850)
+-- The install folder is locked whatever folder INSTALLDIR names: SYSTEM and
+-- Administrators full control, Users read and execute, nothing inherited
+-- from above (MsiLockPermissionsEx.idt). A folder such as D:\Tockwise would
+-- otherwise inherit "Authenticated Users: Modify" from the volume's root, and
+-- any user could replace the programs the service runs as LocalSystem. The
+-- lock is applied by CreateFolders, to INSTALLDIR's CreateFolder row of the
+-- programs' component.
+INSERT INTO `CreateFolder` (`Directory_`, `Component_`) VALUES ('INSTALLDIR', 'Tockwise')
+INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('RemoveFolders', 3600)
+INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('CreateFolders', 3700)
 -- What is there before the install (64-bit registry, raw values): the folder
 -- of an installed Tockwise (InstallPath) and the program of a SvcTockwise
 -- service ("#%" and the path, as ImagePath is REG_EXPAND_SZ).
@@ -78,21 +84,6 @@ INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('SetAr
 INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('SetArpInstallLocation', 1001)
 INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('SetArpHelpLink', 51, 'ARPHELPLINK', '[INSTALLDIR]README.txt')
 INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('SetArpHelpLink', 1002)
--- Before the files go, the service is stopped and waited for: its stop ends
--- only once Tockwise.exe has ended, so no program is in use when the files are
--- replaced or removed. StopServices waits so on Windows, Wine's does not; nor
--- does Wine's net.exe, which on Windows waits for STOPPED. The 5 s after it
--- cover Tockwise's last pass (up to about 3 s) and the end of the service's
--- process, before the service is deleted and made again (Wine refuses to start
--- a service whose deletion is still pending). The flag file it creates stops a
--- Tockwise.exe that a crashed service process left running, which no stop
--- request reaches; a Tockwise started afterwards deletes it at its start.
--- It runs only when a service was there before the install (not on a fresh
--- install; on an upgrade the old version's removal waits for its own), as
--- LocalSystem (deferred 1024 + no impersonation 2048 + exe in a folder 34);
--- its exit code, that of net stop, is logged but does not fail the install (64).
-INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('WaitForServiceStop', 3170, 'TARGETDIR', '"[System64Folder]cmd.exe" /v:on /c net stop SvcTockwise & set STOPPED=!ERRORLEVEL! & (if exist "[INSTALLDIR]Tockwise.exe" type nul > "[INSTALLDIR]Shutdown.flg") & ping -n 6 127.0.0.1 >nul & exit !STOPPED!')
-INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('WaitForServiceStop', 'TOCKWISESERVICE AND NOT WIX_UPGRADE_DETECTED AND ($Service = 2 OR $Service = 3)', 1890)
 -- Public properties reach the elevated part of a managed install only when listed here.
 UPDATE `Property` SET `Value` = 'WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED;INSTALLDIR;TOCKWISEFOLDER;TOCKWISESERVICE;TOCKWISEOWNSERVICE;COMPORT;BAUDRATE;SYNCINTERVAL;TALKERS;FIXQUALITIES;TIMEOFFSETMS' WHERE `Property` = 'SecureCustomProperties'
 -- Settings given as properties are checked before anything is installed: a
@@ -103,14 +94,19 @@ UPDATE `Property` SET `Value` = 'WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED;INS
 -- Type 1 (a DLL in the Binary table) alone: wixl adds "no impersonation",
 -- which means nothing for an immediate action.
 UPDATE `CustomAction` SET `Type` = 1 WHERE `Action` = 'CheckSettings'
-INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('CheckSettings', 90)
-INSERT INTO `InstallUISequence` (`Action`, `Sequence`) VALUES ('CheckSettings', 90)
+-- It runs on a first install and an upgrade only (NOT Installed): a repair or
+-- a removal takes no setting, and a blocked DLL must not stop a removal.
+INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('CheckSettings', 'NOT Installed', 90)
+INSERT INTO `InstallUISequence` (`Action`, `Condition`, `Sequence`) VALUES ('CheckSettings', 'NOT Installed', 90)
 INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT COMPORTREFUSED', 'COMPORT=[COMPORT] is refused: give the number of the COM port of the receiver, a whole number from 1 (3 for COM3).')
 INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT BAUDRATEREFUSED', 'BAUDRATE=[BAUDRATE] is refused: give the speed of the receiver in bits per second, a whole number such as 4800 or 9600.')
 INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT SYNCINTERVALREFUSED', 'SYNCINTERVAL=[SYNCINTERVAL] is refused: give the least minutes between two clock settings, a whole number from 0 to 71582.')
 INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT TALKERSREFUSED', 'TALKERS=[TALKERS] is refused: give two-letter talker IDs separated by commas, at most 16 (GP, or GP,GN).')
 INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT FIXQUALITIESREFUSED', 'FIXQUALITIES=[FIXQUALITIES] is refused: give fix qualities from 1 to 99 separated by commas, at most 8 (1, or 1,2).')
 INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT TIMEOFFSETMSREFUSED', 'TIMEOFFSETMS=[TIMEOFFSETMS] is refused: give the milliseconds added to the time of the receiver, a whole number from -5000 to 5000.')
+-- CheckSettings also refuses a folder whose name has a letter outside the
+-- system's ANSI code page: the service reads it through the ANSI calls.
+INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT INSTALLDIRREFUSED', 'INSTALLDIR=[INSTALLDIR] is refused: its name has a letter outside the ANSI code page of this PC, through which the service reads the folder. Choose a folder without such letters, such as C:\Program Files\Tockwise\.')
 -- A SvcTockwise of a zip install (not this product, or its program outside the
 -- folder this product was installed to) is not taken over.
 INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT TOCKWISESERVICE OR Installed OR WIX_DOWNGRADE_DETECTED OR (WIX_UPGRADE_DETECTED AND TOCKWISEOWNSERVICE AND TOCKWISESERVICE ~>< TOCKWISEOWNSERVICE)', 'The service SvcTockwise is installed, but not by this package (its program: [TOCKWISESERVICE]). If Tockwise was installed from the zip, remove it with uninstall.cmd in its folder first: the package does not take over a zip install.')

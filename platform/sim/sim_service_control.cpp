@@ -28,6 +28,8 @@ struct ServiceManager {
   std::function<void(const sim::StatusReport&)> observer;
   int badReports = 0;
   std::uint64_t mainReturnedUs = sim::kNever;
+  std::vector<sim::RestartPolicyCall> policyCalls;
+  bool policyFails = false;
 };
 
 ServiceManager& manager() {
@@ -107,6 +109,12 @@ std::uint64_t service_main_returned_us() {
   return manager().mainReturnedUs;
 }
 
+const std::vector<RestartPolicyCall>& restart_policy_calls() {
+  return manager().policyCalls;
+}
+void set_restart_policy_fails(bool fails) {
+  manager().policyFails = fails;
+}
 void end_service_process_at_ms(std::uint64_t atMs) {
   schedule_at_us(atMs * 1000, [] {
     manager().handler = nullptr;
@@ -154,6 +162,12 @@ bool set_service_status(Handle statusHandle, const ServiceStatus& status) {
   m.reports.push_back(sim::StatusReport{sim::now_us(), status});
   if (m.observer) m.observer(m.reports.back());
   return true;
+}
+
+bool set_restart_policy(const char* serviceName, const RestartPolicy& policy) {
+  ServiceManager& m = manager();
+  m.policyCalls.push_back(sim::RestartPolicyCall{sim::now_us(), serviceName, policy});
+  return !m.policyFails && policy.restarts <= kMaxRestarts;
 }
 
 }  // namespace platform

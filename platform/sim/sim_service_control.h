@@ -64,6 +64,16 @@ void set_status_observer(std::function<void(const StatusReport&)> observer);
 // Calls of set_service_status with any other handle (they fail).
 int reports_with_bad_handle();
 
+// Every set_restart_policy call, failed ones included; they fail while the
+// failure switch is set.
+struct RestartPolicyCall {
+  std::uint64_t atUs;
+  std::string serviceName;
+  platform::RestartPolicy policy;
+};
+const std::vector<RestartPolicyCall>& restart_policy_calls();
+void set_restart_policy_fails(bool fails);
+
 // When the service main returned (kNever while it has not).
 std::uint64_t service_main_returned_us();
 

@@ -85,4 +85,30 @@ bool set_service_status(Handle statusHandle, const ServiceStatus& status) {
   return SetServiceStatus(reinterpret_cast<SERVICE_STATUS_HANDLE>(statusHandle), &record) != 0;
 }
 
+// The actions follow one another, one a failure: `restarts` restarts, then
+// none (the last action stands for every later failure).
+bool set_restart_policy(const char* serviceName, const RestartPolicy& policy) {
+  if (policy.restarts > kMaxRestarts) return false;
+  SC_ACTION actions[kMaxRestarts + 1] = {};
+  for (std::uint32_t i = 0; i < policy.restarts; ++i) {
+    actions[i] = SC_ACTION{SC_ACTION_RESTART, policy.restartDelayMs};
+  }
+  actions[policy.restarts] = SC_ACTION{SC_ACTION_NONE, 0};
+  SERVICE_FAILURE_ACTIONSA failureActions{policy.resetSeconds, nullptr, nullptr,
+                                          policy.restarts + 1, actions};
+  SERVICE_FAILURE_ACTIONS_FLAG flag{TRUE};
+  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+  if (manager == nullptr) return false;
+  // A restart action needs the right to start the service as well.
+  SC_HANDLE service = OpenServiceA(manager, serviceName, SERVICE_CHANGE_CONFIG | SERVICE_START);
+  bool set = false;
+  if (service != nullptr) {
+    set = ChangeServiceConfig2A(service, SERVICE_CONFIG_FAILURE_ACTIONS, &failureActions) != 0 &&
+          ChangeServiceConfig2A(service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &flag) != 0;
+    CloseServiceHandle(service);
+  }
+  CloseServiceHandle(manager);
+  return set;
+}
+
 }  // namespace platform

@@ -50,6 +50,8 @@ present() {
 
 service_manager=(StartServiceCtrlDispatcherA RegisterServiceCtrlHandlerA SetServiceStatus)
 service_queries=(OpenSCManagerA OpenServiceA QueryServiceStatus)
+# SvcTockwise sets its own restart policy at each start.
+service_config=(OpenSCManagerA OpenServiceA ChangeServiceConfig2A)
 window=(FindWindowA)
 process=(CreateProcessA CreateJobObjectA AssignProcessToJobObject ResumeThread)
 serial=(GetCommState SetCommState SetCommTimeouts ClearCommError)
@@ -62,16 +64,17 @@ event_log=(RegisterEventSourceA ReportEventA DeregisterEventSource)
 
 present Tockwise.exe "${serial[@]}" ReadConsoleInputA SetSystemTime GetPrivateProfileSectionA \
   "${file_upkeep[@]}" "${event_log[@]}"
-absent Tockwise.exe "${service_manager[@]}" "${service_queries[@]}" "${window[@]}" "${process[@]}" \
+absent Tockwise.exe "${service_manager[@]}" "${service_queries[@]}" ChangeServiceConfig2A "${window[@]}" "${process[@]}" \
   "${port_list[@]}" "${token[@]}" "${settings_writing[@]}"
 
-present SvcTockwise.exe "${service_manager[@]}" "${window[@]}" "${process[@]}" "${event_log[@]}"
-absent SvcTockwise.exe "${serial[@]}" "${console_input[@]}" "${service_queries[@]}" \
+present SvcTockwise.exe "${service_manager[@]}" "${service_config[@]}" "${window[@]}" "${process[@]}" \
+  "${event_log[@]}"
+absent SvcTockwise.exe "${serial[@]}" "${console_input[@]}" QueryServiceStatus \
   "${port_list[@]}" "${token[@]}" "${settings_writing[@]}" SetSystemTime "${file_upkeep[@]}"
 
 present TockwiseCheck.exe "${serial[@]}" "${service_queries[@]}" "${port_list[@]}" "${token[@]}" \
   "${settings_writing[@]}" GetModuleFileNameA
-absent TockwiseCheck.exe "${service_manager[@]}" "${window[@]}" "${process[@]}" RegGetValueA \
+absent TockwiseCheck.exe "${service_manager[@]}" ChangeServiceConfig2A "${window[@]}" "${process[@]}" RegGetValueA \
   SetSystemTime "${file_upkeep[@]}" "${event_log[@]}"
 
 # Windows 7 has no GetSystemTimePreciseAsFileTime: it is looked up, never imported.

@@ -63,13 +63,13 @@ fi
 
 # An exit code the script neither lists nor gives.
 echo "--- an exit code row the script does not have"
-{ cat "$work/guide.txt"; echo "  10  the receiver is asleep"; } >"$work/README.txt"
-{ cat "$here/guide_quotes.txt"; echo "exitcode | install.cmd 10 the receiver is asleep"; } >"$work/table.txt"
+{ cat "$work/guide.txt"; echo "  99  the receiver is asleep"; } >"$work/README.txt"
+{ cat "$here/guide_quotes.txt"; echo "exitcode | install.cmd 99 the receiver is asleep"; } >"$work/table.txt"
 python3 "$here/guide_quotes_check.py" "$repo" "$work/README.txt" "$work/table.txt" >"$work/out" 2>&1
 rc=$?
 sed 's/^/  /' "$work/out"
-if ((rc != 1)) || ! grep -qF "install.cmd does not list exit code 10 as: the receiver is asleep" "$work/out" ||
-  ! grep -qF "install.cmd never ends with exit code 10" "$work/out"; then
+if ((rc != 1)) || ! grep -qF "install.cmd does not list exit code 99 as: the receiver is asleep" "$work/out" ||
+  ! grep -qF "install.cmd never ends with exit code 99" "$work/out"; then
   echo "FAIL: an exit code row the script does not have: expected it named"
   failed=1
 fi

@@ -76,6 +76,8 @@ refuses_property() {
 for property in COMPORT BAUDRATE SYNCINTERVAL TALKERS FIXQUALITIES TIMEOFFSETMS; do
   check "a launch condition refuses a bad $property, with a message naming it" refuses_property "$property"
 done
+check "a launch condition refuses an INSTALLDIR outside the ANSI code page, with a message naming it" \
+  refuses_property INSTALLDIR
 checked_first() { # SEQUENCE-TABLE
   local check launch
   check=$(cell "$1" 1 CheckSettings 3)
@@ -84,6 +86,10 @@ checked_first() { # SEQUENCE-TABLE
 }
 check "CheckSettings runs before LaunchConditions (execute sequence)" checked_first InstallExecuteSequence
 check "CheckSettings runs before LaunchConditions (UI sequence)" checked_first InstallUISequence
+for sequence in InstallExecuteSequence InstallUISequence; do
+  check "CheckSettings runs on a first install or an upgrade only ($sequence: NOT Installed)" \
+    test "$(cell "$sequence" 1 CheckSettings 2)" = "NOT Installed"
+done
 check "CheckSettings is the DLL entry of TockwiseChecks in the Binary table" \
   test "$(cell CustomAction 1 CheckSettings 2)|$(cell CustomAction 1 CheckSettings 3)|$(
     cell CustomAction 1 CheckSettings 4)|$(msiinfo streams "$msi" | grep -c '^Binary.TockwiseChecks$')" \
@@ -112,19 +118,22 @@ short_names() {
 check "every file has a valid short name (ICE03)" short_names
 check "no action is conditioned on VersionNT >= 600" \
   test -z "$(table InstallExecuteSequence | grep 'VersionNT >= 600')"
-failure_flag() {
-  table MsiServiceConfig | awk -F'\t' '$2 == "SvcTockwise" && $4 == 4 && $5 == 1 && $6 == "Service" { f = 1 } END { exit !f }'
-}
-check "the failure-actions flag is a MsiServiceConfig row (ConfigType 4, on)" failure_flag
+# SvcTockwise sets its own restart policy at each start (exe_imports.sh sees
+# its ChangeServiceConfig2A): the tables that Microsoft recommends against
+# are not used.
+check "no MsiServiceConfig or MsiServiceConfigFailureActions table, no MsiConfigureServices" \
+  test -z "$(msiinfo tables "$msi" | grep -x 'MsiServiceConfig\|MsiServiceConfigFailureActions')$(
+    sequence_of MsiConfigureServices)"
 check "no custom action runs sc.exe" test -z "$(table CustomAction | grep -i 'sc\.exe')"
 
-# --- 6. the stop is waited for only when a service is there -----------------
-check "WaitForServiceStop runs only when a SvcTockwise service was found" \
-  grep -q '^TOCKWISESERVICE AND ' <<<"$(cell InstallExecuteSequence 1 WaitForServiceStop 2)"
-check "the service was found by AppSearch from its ImagePath" \
-  test "$(cell RegLocator 1 "$(cell AppSearch 1 TOCKWISESERVICE 2)" 3)" = 'SYSTEM\CurrentControlSet\Services\SvcTockwise'
-check "WaitForServiceStop's exit code is that of net stop (the log shows it)" \
-  grep -q 'set STOPPED=!ERRORLEVEL!.*exit !STOPPED!' <<<"$(cell CustomAction 1 WaitForServiceStop 4)"
+# --- 6. StopServices alone stops the service -------------------------------
+# On Windows StopServices waits for STOPPED; no action starts cmd, net or ping
+# as SYSTEM (msi_test.sh waits for Wine's stop itself).
+check "no custom action runs cmd.exe, net or ping" \
+  test -z "$(table CustomAction | grep -i 'cmd\.exe\|net stop\|ping ')"
+check "no WaitForServiceStop in the sequence" test -z "$(sequence_of WaitForServiceStop)"
+check "StopServices runs before the files are removed" \
+  test "$(sequence_of StopServices)" -lt "$(sequence_of RemoveFiles)"
 
 # --- 7. what administrators expect ------------------------------------------
 check "MsiLogging makes every install leave a log" test -n "$(cell Property 1 MsiLogging 2)"
@@ -140,6 +149,49 @@ if [[ -n $readme ]]; then
     bash -c 'grep -qF "$1" "$3" && grep -qF "$2" "$3"' - "$(cell Property 1 ProductCode 2)" \
     "$(cell Property 1 UpgradeCode 2)" "$readme"
 fi
+
+# --- 8. one version, one ProductCode ---------------------------------------
+# The ProductCode is the name-based UUID of "Tockwise <version>": a rebuild of
+# one version is the same product, a new version a new one. A PC holding a
+# released version refuses a package with its ProductCode (1638), so each
+# package's version is higher than every released one (docs/packaging.md).
+product_code_follows_version() {
+  local expected
+  expected=$(python3 -c 'import sys, uuid
+print("{%s}" % str(uuid.uuid5(uuid.UUID("5E0C6F7A-3B52-4C8E-9D1B-7A4F2E6C8B31"), "Tockwise " + sys.argv[1])).upper())' \
+    "$(cell Property 1 ProductVersion 2)")
+  [[ $(cell Property 1 ProductCode 2) == "$expected" ]]
+}
+check "the ProductCode follows the ProductVersion" product_code_follows_version
+released=$(dirname "$0")/../../packaging/msi/released-versions.txt
+above_released() {
+  local version=$1 old
+  [[ -s $released ]] || return 1
+  while read -r old _; do
+    old=${old%$'\r'}
+    [[ -z $old || $old == \#* ]] && continue
+    [[ $(printf '%s\n%s\n' "$old" "$version" | sort -V | tail -n 1) == "$version" && $old != "$version" ]] ||
+      {
+        echo "  $version is not above the released $old"
+        return 1
+      }
+  done <"$released"
+}
+check "the version is above every released one (packaging/msi/released-versions.txt)" \
+  above_released "$(cell Property 1 ProductVersion 2)"
+
+# --- 9. the install folder is locked whatever INSTALLDIR is ------------------
+# SYSTEM and Administrators full control, Users read and execute, protected
+# from the permissions of the folder above (D:\ gives Authenticated Users
+# Modify). Wine applies no lock: read from the table.
+check "MsiLockPermissionsEx locks INSTALLDIR's CreateFolder row: SY, BA full, BU read and execute" \
+  test "$(table MsiLockPermissionsEx | awk -F'\t' '$2 == "INSTALLDIR" && $3 == "CreateFolder" { print $4 "|" $5 }')" \
+  = 'D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)|'
+check "the programs' component has INSTALLDIR's CreateFolder row" \
+  grep -qx $'INSTALLDIR\tTockwise' <(table CreateFolder)
+check "CreateFolders runs after RemoveFolders and before InstallFiles" \
+  test "$(sequence_of RemoveFolders)" -lt "$(sequence_of CreateFolders)" -a \
+  "$(sequence_of CreateFolders)" -lt "$(sequence_of InstallFiles)"
 
 # --- 11. a zip install is not taken over -------------------------------------
 check "a SvcTockwise that this product did not install is refused" \

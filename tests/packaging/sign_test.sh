@@ -2,8 +2,9 @@
 # A signed release: a fresh build tree built with a throw-away code-signing
 # certificate (made here with openssl) in TOCKWISE_SIGN_PFX and
 # TOCKWISE_SIGN_PASSWORD. Every program in the zip, every program in the
-# package and the package itself must carry a SHA-256 Authenticode signature
-# that osslsigncode verifies against that certificate. Also: the build tree
+# package, the package's custom action DLL and the package itself must carry
+# a SHA-256 Authenticode signature that osslsigncode verifies against that
+# certificate. Also: the build tree
 # given (built without a certificate) holds an unsigned package, and a wrong
 # password fails the signing instead of leaving a file unsigned.
 #   tests/packaging/sign_test.sh SOURCE_DIR BUILD_DIR
@@ -72,7 +73,10 @@ mapfile -t zip_programs < <(find zip -name '*.exe' | sort)
 mapfile -t msi_programs < <(find msi -name '*.exe' | sort)
 check "the zip holds the three programs" test "${#zip_programs[@]}" -eq 3
 check "the package holds the three programs" test "${#msi_programs[@]}" -eq 3
-for program in "${zip_programs[@]}" "${msi_programs[@]}" release/Tockwise-*-win64.msi; do
+# The custom action's DLL, a stream of the Binary table.
+msiinfo extract release/Tockwise-*-win64.msi Binary.TockwiseChecks >TockwiseChecks.dll
+check "the package's TockwiseChecks.dll is a program" test "$(head -c 2 TockwiseChecks.dll)" = MZ
+for program in "${zip_programs[@]}" "${msi_programs[@]}" TockwiseChecks.dll release/Tockwise-*-win64.msi; do
   check "${program#"$tmp"/} is signed (SHA-256) and verifies" verified "$program"
 done
 

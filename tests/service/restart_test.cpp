@@ -95,4 +95,31 @@ TEST_F(ServiceRestart, AChildThatCannotBeResumedIsEndedAndTheLaunchFails) {
   EXPECT_TRUE(sim::window_lookups().empty());
 }
 
+// The service sets its own recovery at each start, before Tockwise starts:
+// the manager restarts it a minute after a failure, twice, and a day without
+// failures clears the count. The same whether it was installed from the zip
+// or the package; where the policy cannot be set the service runs all the
+// same.
+TEST_F(ServiceRestart, TheServiceSetsItsOwnRestartPolicyAtStart) {
+  for (const bool policyFails : {false, true}) {
+    SCOPED_TRACE(policyFails ? "the policy cannot be set" : "the policy is set");
+    SetUp();
+    sim::set_restart_policy_fails(policyFails);
+    sim::send_control_at_ms(7500, platform::kServiceControlStop);
+
+    EXPECT_EQ(RunServiceProgram(), 0);
+
+    ASSERT_EQ(sim::restart_policy_calls().size(), 1u);
+    const sim::RestartPolicyCall& call = sim::restart_policy_calls()[0];
+    EXPECT_EQ(call.serviceName, "SvcTockwise");
+    EXPECT_EQ(call.policy.restarts, 2u);
+    EXPECT_EQ(call.policy.restartDelayMs, kRestartAfterMs);
+    EXPECT_EQ(call.policy.resetSeconds, 86400u);
+    ASSERT_EQ(sim::process_launches().size(), 1u);
+    EXPECT_LE(call.atUs, sim::process_launches()[0].atUs) << "set before Tockwise starts";
+    EXPECT_EQ(Reports(), (std::vector<std::string>{Report(0, kServiceRunning, 0), StopPending(7500),
+                                                   Report(8000, kServiceStopped, 0)}));
+  }
+}
+
 }  // namespace

@@ -78,9 +78,21 @@ texts() {
     test -z "$(sc_lines_unreported)"
   local script
   for script in install.cmd uninstall.cmd; do
+    # Windows translates sc's labels; a German sc is tried below.
+    check "$script never looks for sc query's label STATE" \
+      test -z "$(grep -i '"STATE"' "$packaging/$script")"
+    check "$script starts from a failure exit code (12), should :main never run" \
+      test "$(tr -d '\r' <"$packaging/$script" | grep -m 1 '^set "RC=')" = 'set "RC=12"'
     check "$script never waits for a key under LocalSystem (USERNAME is the computer's name and \$)" \
       grep -qxF 'if /i "!USERNAME!"=="!COMPUTERNAME!$" exit /b 0' <(tr -d '\r' <"$packaging/$script")
   done
+  # Not shown under Wine (its cmd is 64-bit only, its icacls changes nothing):
+  # a 32-bit agent's ProgramFiles, and the folder's permissions.
+  check "install.cmd takes the 64-bit Program Files from ProgramW6432 where set" \
+    grep -qxF 'if defined ProgramW6432 set "PROGRAMS=!ProgramW6432!"' <(tr -d '\r' <"$packaging/install.cmd")
+  check "install.cmd locks a folder outside Program Files: SYSTEM, Administrators full, Users read and execute" \
+    grep -qF 'icacls "!FOLDER!." /inheritance:r /grant:r *S-1-5-18:(OI)(CI)F *S-1-5-32-544:(OI)(CI)F *S-1-5-32-545:(OI)(CI)RX >"!OUT!" 2>&1' \
+    "$packaging/install.cmd"
   # Every key the program reads, with the default it uses in the code.
   local pairs key default
   pairs=$(grep -ohP '"(GPS\w+|LogPath)",\s*"[^"]*"' "$SANDBOX_REPO"/clocksync/*.cpp \
@@ -116,7 +128,7 @@ unpack() {
     fail "COM1 on a pty"
     return 1
   }
-  "$sim" --duration 200 --baud 4800 --extra "$feed" >"$SANDBOX_RUN/sim.log" 2>&1 &
+  "$sim" --duration 900 --baud 4800 --extra "$feed" >"$SANDBOX_RUN/sim.log" 2>&1 &
   sim_pid=$!
 }
 
@@ -216,6 +228,35 @@ guard_rows() {
   check_fails "runs without /quiet write no log" test -e "$rows/uninstall.log"
 }
 
+# A folder that a deployment tool deletes after the install (under
+# %SystemRoot%, %TEMP%, or Intune's content folder) is refused with exit code
+# 10, a folder whose name the service would read with "?" with 13, and a
+# folder whose permissions icacls cannot set with 11, before anything is
+# registered.
+passing_folder_rows() {
+  local temp_win row name folder_win rc text folder got
+  temp_win=$(wine cmd /c 'echo %TEMP%' </dev/null 2>/dev/null | tr -d '\r')
+  for row in "SCCM's cache under %SystemRoot%|C:\windows\ccmcache\2|10|a deployment tool's cache" \
+    "a folder under %TEMP%|$temp_win\Tockwise-zip|10|a deployment tool's cache" \
+    "Intune's content folder|C:\Program Files (x86)\Microsoft Intune Management Extension\Content\Incoming|10|a deployment tool's cache" \
+    "a folder with a letter outside the ANSI code page (1252 here)|C:\Zeit Ω\Tockwise|13|has a letter outside this PC's ANSI code page" \
+    "a folder with ä, in the code page: on to the permissions|C:\Geräte\Tockwise|11|Could not set the permissions of the install folder" \
+    "a folder whose permissions icacls cannot set|C:\Tockwise-acl|11|Could not set the permissions of the install folder"; do
+    IFS='|' read -r name folder_win rc text <<<"$row"
+    folder=$(unix_path_of "$folder_win")
+    mkdir -p "$folder" && cp "$build/packaging/install.cmd" "$dir/Tockwise.exe" "$dir/SvcTockwise.exe" "$folder/"
+    # icacls is looked for in the folder first: a stand-in that fails.
+    cp "$build/tests/win_fake_tool.exe" "$folder/icacls.exe"
+    got=0
+    FAKE_TOOL_EXIT_ICACLS=5 run_row install.cmd "$folder_win" prompt Console 0 0 /quiet || got=$?
+    check "$name: exit code $rc (got $got)" test "$got" -eq "$rc"
+    check "$name: says \"$text\"" grep -qF -- "$text" "$SANDBOX_RUN/row.out"
+    check_fails "$name: no service is created" service_exists
+    check_fails "$name: no InstallPath is written" key_exists "$KEY"
+    rm -rf "$folder"
+  done
+}
+
 # A folder the service's LocalSystem account could not read is refused with
 # exit code 3 before anything is registered; a failed cd too.
 folder_rows() {
@@ -267,8 +308,8 @@ install() {
   check "it shows the failed sc failureflag with sc's exit code" \
     said install.cmd "Could not set its restart after Tockwise ends with an error (sc failureflag)."
   check "  ... and sc's exit code" said install.cmd "sc ended with exit code 1."
-  check "it warns that the folder is not in Program Files" \
-    said install.cmd 'Warning: this folder is not in "C:\Program Files".'
+  check "it says the folder, not in Program Files, now has Program Files' permissions" \
+    said install.cmd 'This folder is not in "C:\Program Files": its permissions are now those of Program Files'
   check "the /quiet run is added to install.log in the folder" \
     grep -qF "is running (sc query: RUNNING)" "$dir/install.log"
   check "the event source's message file is the folder's SvcTockwise.exe" \
@@ -310,6 +351,13 @@ ends_at_once() {
 
 # --- install.cmd again keeps an edited Tockwise.ini ---------------------------
 reinstall_keeps_settings() {
+  # The service is stopped, a Tockwise runs all the same (started by hand in
+  # service mode): install.cmd ends it before it starts the service.
+  (cd "$dir" && wine_run "$child_exe" @ >/dev/null 2>&1 &)
+  check "a Tockwise runs while the service is stopped" \
+    wait_for '[[ $(child_count) -eq 1 ]] && ! service_is "$RUNNING"' 20
+  local stray
+  stray=$(children | head -n 1)
   sed -i 's/^GPSTSyncInterval=60/GPSTSyncInterval=0/' "$dir/Tockwise.ini"
   cp "$dir/Tockwise.ini" "$SANDBOX_RUN/Tockwise.ini.edited"
   local rc=0
@@ -319,6 +367,7 @@ reinstall_keeps_settings() {
   check "the edited Tockwise.ini is unchanged" cmp -s "$dir/Tockwise.ini" "$SANDBOX_RUN/Tockwise.ini.edited"
   check "sc query shows RUNNING" service_is "$RUNNING"
   check "exactly one child runs" test "$(child_count)" -eq 1
+  check "the Tockwise that ran while the service was stopped has ended" test ! -e "/proc/$stray"
   # Two settings tell interval 0 from the file's old 60 minutes; a loaded
   # machine may take a while to start the service and its child.
   check "the child uses the edited settings (a setting every second)" \
@@ -359,6 +408,24 @@ leaves_others_alone() {
   wine reg delete "$PACKAGE_KEY" /f /reg:64 </dev/null >/dev/null 2>&1
 }
 
+# --- sc with German labels ----------------------------------------------------
+# German Windows prints "STATUS" for "STATE" and ends a query of a missing
+# service with 1060. A stand-in sc.exe in the folder (cmd looks there first)
+# prints the system sc's output so, for install.cmd here and for uninstall.cmd
+# in the steps after.
+german_labels() {
+  cp "$build/tests/win_german_sc.exe" "$dir/sc.exe"
+  local rc=0
+  run_script install.cmd /quiet || rc=$?
+  check "install.cmd under a German sc: exit code 8 as before (got $rc)" test "$rc" -eq 8
+  check "it says the service is running" said install.cmd "is running (sc query: RUNNING)"
+  check "the German sc answered its queries" grep -q '^query SvcTockwise' "$dir/german-sc.log"
+  wine "$dir/sc.exe" query SvcTockwise </dev/null >"$SANDBOX_RUN/german-sc.out" 2>&1
+  check "  ... with German labels" grep -q '^ *STATUS *: 4  RUNNING' <(tr -d '\r' <"$SANDBOX_RUN/german-sc.out")
+  check "sc query shows RUNNING, one child" running_with_one_child
+}
+running_with_one_child() { service_is "$RUNNING" && [[ $(child_count) -eq 1 ]]; }
+
 # --- the service process crashes: its child ends with it; uninstall.cmd -----
 # The service holds Tockwise in a kill-on-close job, so a crashed service
 # leaves no Tockwise behind (a Tockwise left by an older service version is
@@ -369,7 +436,7 @@ uninstall_orphan() {
   kill -KILL $(pids_of "$service_exe") 2>/dev/null
   check "the service process is gone" wait_for '[ -z "$(pids_of "$service_exe")" ]' 5
   check "its child ended with it" wait_for "[ ! -e /proc/$child ]" 5
-  check "uninstall.cmd succeeds" run_script uninstall.cmd /quiet
+  check "uninstall.cmd succeeds (German sc)" run_script uninstall.cmd /quiet
   check "no Tockwise.exe of the folder runs" test "$(child_count)" -eq 0
   check_fails "the service is gone" service_exists
   check_fails "the Tockwise key is gone" key_exists "$KEY"
@@ -388,7 +455,9 @@ uninstall_keeps_other_products() {
   wine reg add "$KEY" /v InstallPath /t REG_SZ /d "$win_dir\\" /f /reg:64 </dev/null >/dev/null 2>&1
   wine reg add "$VENDOR_KEY\\Other" /v Setting /t REG_SZ /d 1 /f /reg:64 </dev/null >/dev/null 2>&1
   check "uninstall.cmd without a service succeeds" run_script uninstall.cmd /quiet
-  check "it says the service is not installed" said uninstall.cmd "is not installed"
+  check "it says the service is not installed (German sc: 1060)" said uninstall.cmd "is not installed"
+  check "  ... as the German sc ended its query with 1060" \
+    grep -q '^query SvcTockwise *=> 1060$' <(tr -d '\r' <"$dir/german-sc.log")
   check_fails "the Tockwise key is gone" key_exists "$KEY"
   check "the Marlwick key stays while another product's key is in it" key_exists "$VENDOR_KEY\\Other"
 }
@@ -401,10 +470,12 @@ unpack || {
 sample_is_defaults
 guard_rows
 folder_rows
+passing_folder_rows
 install
 ends_at_once
 reinstall_keeps_settings
 leaves_others_alone
+german_labels
 uninstall_orphan
 uninstall_keeps_other_products
 kill "$sim_pid" 2>/dev/null

@@ -9,8 +9,10 @@
 # (tests/packaging/msi_tables.sh): the vital bit of the service, RemoveExistingProducts
 # inside the transaction (Wine rolls nothing back), a repair blanking ini values
 # (Wine's reinstall does not blank them; here WriteIniValues is seen skipped),
-# ICE18/ICE03, the restart-on-failure rows (Wine's MsiConfigureServices does
-# nothing) and MsiLogging (Wine ignores it).
+# ICE18/ICE03, the folder's lock (Wine applies none), CheckSettings left out of
+# a repair and a removal, and MsiLogging (Wine ignores it). Wine's
+# StopServices does not wait for the stop as Windows' does: the test stops the
+# service and waits itself before a repair and a removal.
 # Known Wine limit: Wine's Windows Installer writes the service's path without
 # quotation marks (Windows quotes it), so this test plants no C:\Program.exe
 # bait as service_test.sh does; the unquoted path is Wine's, not the package's.
@@ -55,6 +57,13 @@ no_pending_rename() {
     grep -qi tockwise
 }
 running_with_one_child() { service_is "$RUNNING" && [[ $(child_count) -eq 1 ]]; }
+# stop_service: net stop, then the wait that Windows' StopServices does itself
+# and Wine's does not: until the service is no longer RUNNING and its Tockwise
+# has ended. The package leaves the stop to StopServices.
+stop_service() {
+  wine_run net stop SvcTockwise >/dev/null 2>&1
+  wait_for '! service_is "$RUNNING" && [[ $(child_count) -eq 0 ]]' 20
+}
 
 # --- the package: name, version, vendor --------------------------------------
 package() {
@@ -107,6 +116,12 @@ refusals() {
     check "msiexec /i $row is refused by a launch condition" refused bad "$row"
     check "  and nothing is installed" nothing_installed
   done
+  # A folder whose name has a letter outside the ANSI code page (Wine's is
+  # 1252 here): the service would read "?" for it.
+  local greek='C:\Zeit Ω\Tockwise'
+  check "msiexec /i INSTALLDIR=$greek is refused by a launch condition" refused greek "INSTALLDIR=$greek"
+  check "  and nothing is installed, the folder not made" \
+    bash -c '[[ ! -e $1 ]]' - "$(unix_path_of "$greek")"
   # A service registered by install.cmd from an unpacked zip is not taken over.
   wine sc create SvcTockwise binPath= '"C:\Tockwise-zip\SvcTockwise.exe"' >/dev/null 2>&1
   check "a zip install's SvcTockwise: msiexec /i is refused by a launch condition" refused zip
@@ -131,7 +146,6 @@ install() {
     msi install /i current.msi /qn "INSTALLDIR=$win_dir" COMPORT=3 BAUDRATE=9600 SYNCINTERVAL=0 \
     TALKERS=GP,GN
   echo "  install took $(($(now_ms) - start_ms)) ms"
-  check_fails "no service was there: WaitForServiceStop did not run" ran_in install WaitForServiceStop
   local name
   for name in "${programs[@]}" README.txt Tockwise.ini.sample Tockwise.ini; do
     check "$name is installed" test -f "$dir/$name"
@@ -199,13 +213,13 @@ upgrade() {
 
 # --- a reinstall, as a repair by a deployment tool: no setting written --------
 reinstall() {
+  check "the service stops, its Tockwise ends" stop_service
   check "msiexec /i REINSTALL=ALL REINSTALLMODE=vomus /qn succeeds" \
     msi reinstall /i next.msi REINSTALL=ALL REINSTALLMODE=vomus /qn
   # Wine would not blank the values as Windows does: the action is seen
   # skipped (the install ran it).
   check "WriteIniValues ran on the install" ran_in install WriteIniValues
   check_fails "it did not run on the reinstall" ran_in reinstall WriteIniValues
-  check "WaitForServiceStop ran on it (a service to stop)" ran_in reinstall WaitForServiceStop
   check "the reinstall stayed in the folder (no default folder made)" test ! -e "$default_dir"
   check "Tockwise.ini is unchanged" cmp -s "$ini" "$SANDBOX_RUN/Tockwise.ini.edited"
   check "sc query shows RUNNING, one Tockwise.exe" wait_for running_with_one_child 15
@@ -237,17 +251,14 @@ remove() {
   kill -9 $(pids_of "$service_exe") 2>/dev/null
   check "a dead service process takes its Tockwise with it" \
     wait_for "[[ \$(count_of '$service_exe') -eq 0 && \$(child_count) -eq 0 ]]" 20
-  # A Tockwise left running all the same (by an older service version, or
-  # started by hand in service mode): the removal must stop that one too.
-  (wine_run "$child_exe" @ >/dev/null 2>&1 &)
-  check "a Tockwise runs without its service process" \
-    wait_for "[[ \$(child_count) -eq 1 && \$(last_line_of '$log') != 'Program shutdown' ]]" 20
-  sleep 2
+  wine_run net start SvcTockwise >/dev/null 2>&1
+  check "the service starts again, one Tockwise.exe" wait_for running_with_one_child 15
+  check "the service stops, its Tockwise ends" stop_service
   local start_ms
   start_ms=$(now_ms)
   check "msiexec /x /qn succeeds" msi remove /x next.msi /qn
   echo "  removal took $(($(now_ms) - start_ms)) ms"
-  check "WaitForServiceStop ran" ran_in remove WaitForServiceStop
+  check "StopServices ran" ran_in remove StopServices
   check_fails "the service is gone" service_exists
   check_fails "its registration is gone" key_exists "$SERVICE_KEY"
   check_fails "the Tockwise key is gone" key_exists "$KEY"
