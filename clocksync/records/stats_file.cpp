@@ -60,18 +60,33 @@ bool FindPlace(platform::Handle file, Place& place) {
   return true;
 }
 
+// A file that begins with another header (one written before correction_us
+// came, or no statistics file at all) gets no row of today's form: it is
+// kept aside whole, and a new file is begun with today's header.
+bool BeginsWithOurHeader(platform::Handle file, const Place& place) {
+  constexpr auto kLength = static_cast<std::uint32_t>(sizeof kStatsHeader - 1);
+  if (place.end == 0) return true;
+  char first[kLength];
+  std::uint32_t got = 0;
+  return platform::read_at(file, 0, first, kLength, got) && got == kLength &&
+         std::memcmp(first, kStatsHeader, kLength) == 0;
+}
+
 platform::Handle OpenStats() {
   return platform::create_file(stats.path, platform::kGenericRead | platform::kGenericWrite,
                                platform::kFileShareRead, platform::kOpenAlways, 0);
 }
 
 // Opens the file and finds where the row goes; a file that the row would take
-// past the limit (or one not of ours) is first moved aside to the old name.
+// past the limit (or one not of ours, or of an older header) is first moved
+// aside to the old name.
 bool OpenForRow(std::size_t rowLength, platform::Handle& file, Place& place) {
   file = OpenStats();
   if (file == platform::kInvalidHandle) return false;
   if (!FindPlace(file, place)) return false;
-  if (!place.moveAside && !RotationDue(place.end, rowLength)) return true;
+  if (!place.moveAside && !RotationDue(place.end, rowLength) && BeginsWithOurHeader(file, place)) {
+    return true;
+  }
   platform::close_handle(file);
   file = platform::kInvalidHandle;
   if (!MoveAside(stats.path, stats.oldPath)) return false;

@@ -152,3 +152,29 @@ TEST(ContractClock, SleepMovesTheTickCounter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The precise reading is found where Windows has it (Wine and Windows 8 and
+// later, and the simulation) and reads the same clock as the coarse one: a
+// failed look-up, or a reading of another clock, is off by far more than a
+// second. Between two coarse readings it can be at most a tick ahead of the
+// later one.
+TEST(ContractClock, ThePreciseReadingReadsTheSameClock) {
+  EXPECT_TRUE(platform::precise_system_time_available());
+  SystemTime before{};
+  platform::get_system_time(before);
+  FileTime precise{};
+  platform::get_precise_system_time(precise);
+  SystemTime after{};
+  platform::get_system_time(after);
+  FileTime low{};
+  FileTime high{};
+  ASSERT_TRUE(platform::system_time_to_file_time(before, low));
+  ASSERT_TRUE(platform::system_time_to_file_time(after, high));
+  constexpr std::uint64_t kSecond = 10000000;
+  EXPECT_GE(Units(precise) + kSecond, Units(low));
+  EXPECT_LE(Units(precise), Units(high) + kSecond);
+}
+
+}  // namespace

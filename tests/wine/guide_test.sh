@@ -16,7 +16,9 @@ sim=$SANDBOX_REPO/tools/gps_receiver_sim
 win_dir='C:\Program Files\Tockwise'
 dir=$(unix_path_of "$win_dir")
 log=$dir/Tockwise.log
-phase_ms=450
+# The GGA's line feed 200 ms after the second: its burst begins within the
+# 150 ms receivers take, so TockwiseCheck keeps the PC clock's figure.
+phase_ms=200
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 
 # in_folder NAME CMD...: runs CMD in the install folder as from a prompt there;

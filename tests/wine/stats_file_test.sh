@@ -78,8 +78,9 @@ for utc, correction, delay, age, *rest in rows:
     if off[-1] > 5:
         late.append(f"{utc} {correction} (expected {expect[utc]}, delay {delay})")
     # Wine has GetSystemTimePreciseAsFileTime: the microseconds are the
-    # correction's, cut to the ms in correction_ms.
-    exact = len(rest) == 7 and rest[6] == "precise" and int(int(rest[5]) / 1000) == int(correction)
+    # correction's (rounded), cut to the ms in correction_ms.
+    exact = (len(rest) == 7 and rest[6] == "precise"
+             and abs(int(rest[5]) - 1000 * int(correction)) <= 1000)
     if int(delay) > 50 or age != "500" or rest[:5] != ["GP", "1", "08", "0.9", "0"] or not exact:
         other.append(",".join([utc, correction, delay, age, *rest]))
 print("pass" if not unmatched else "fail",

@@ -124,6 +124,8 @@ TEST_F(SettingStatsTest, RowsAreKeptAcrossRunsAndTheFileStaysBounded) {
   const std::string fullUpTo = fileOf(kStatsFileLimit - row.size());
   const std::string oneTooMany = fileOf(kStatsFileLimit - row.size() + 1);
   const std::string foreign = std::string(3000, 'x');
+  const std::string wholeMs =
+      "utc,correction_ms,delay_ms,age_ms,talker,quality,satellites,hdop,interval_min\r\n" + filler;
   struct Row {
     const char* name;
     const char* before;     // nullptr: no file
@@ -146,6 +148,8 @@ TEST_F(SettingStatsTest, RowsAreKeptAcrossRunsAndTheFileStaysBounded) {
       {"moved aside over an older one", "", oneTooMany, "older", kHeader + row, oneTooMany},
       {"a file with no line end in its tail is moved aside, not cut", "", foreign, nullptr,
        kHeader + row, foreign},
+      {"a file with the header before correction_us is moved aside whole", "", wholeMs, nullptr,
+       kHeader + row, wholeMs},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
