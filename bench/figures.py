@@ -88,6 +88,23 @@ def latency(out, name, label):
             "median <= 5 ms, p95 <= 20 ms"]
 
 
+def corrections(out, name, label):
+    """How close the corrections in the statistics file come to the simulator's."""
+    try:
+        expect = dict(line.split() for line in open(os.path.join(out, name + ".expect")))
+        rows = [line.split(",") for line in open(os.path.join(out, name + "-stats.csv"))][1:]
+    except OSError:
+        return [label, "not run", ""]
+    off = [abs(int(row[1]) - float(expect[row[0]])) for row in rows if row[0] in expect]
+    if not off:
+        return [label, "no rows", ""]
+    close = sum(1 for x in off if x <= 5)
+    return [label + " (n = %d)" % len(off),
+            "%d within 5 ms (%.0f %%); median %.1f ms, max %.1f ms off"
+            % (close, 100.0 * close / len(off), statistics.median(off), max(off)),
+            "90 % within 5 ms"]
+
+
 def staleness(out, name, label):
     try:
         delays, sent = delays_ms(out, name)
@@ -218,6 +235,7 @@ def main():
     out = sys.argv[1]
     rows = [latency(out, "paced", "Latency line feed to setting, paced at 4800 bd"),
             latency(out, "whole", "Latency line feed to setting, whole line at once"),
+            corrections(out, "whole", "Corrections in Tockwise-stats.csv against the expected"),
             staleness(out, "busy", "Staleness, 36 lines/s (bundg_zeus_9.nmea) at 38400 bd"),
             staleness(out, "ten", "Staleness, 10 lines/s at 9600 bd")]
     rows += [burst(out, name, label) for name, label in BURSTS]

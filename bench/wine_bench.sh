@@ -7,7 +7,9 @@
 #   tests/wine/sandbox bench/wine_bench.sh cpu BUILD OUT [SECONDS [gga|extra]]
 #   tests/wine/sandbox bench/wine_bench.sh bursts BUILD OUT [SECONDS [NAME]]
 # latency    interval 0, one GGA a second: paced at 4800 bd on COM1 and a
-#            whole line at once on COM2, 70 s (at least 60 settings each)
+#            whole line at once on COM2, 70 s (at least 60 settings each);
+#            COM2's Tockwise keeps its statistics file, and the simulator
+#            writes the corrections it expects (whole.expect)
 # staleness  interval 0: bundg_zeus_9.nmea restamped at 38400 bd (36 lines a
 #            second) on COM1, and 10 lines a second at 9600 bd on COM2
 # bursts     interval 0, SECONDS (70 unless given) per receiver, three at a
@@ -51,14 +53,18 @@ latency() {
   paced=$(com_pty 1)
   whole=$(com_pty 2)
   start_tockwise paced 1 0
-  start_tockwise whole 2 0
-  rm -f "$out/paced.lf" "$out/whole.lf"
+  # The whole-line receiver's settings are also kept in Tockwise-stats.csv,
+  # for how close the corrections written come to the simulator's.
+  start_tockwise whole 2 0 'Statistics=1\r\n'
+  rm -f "$out/paced.lf" "$out/whole.lf" "$out/whole.expect" "$out/whole-stats.csv"
   "$sim" --duration 70 --baud 4800 --log "$out/paced.lf" "$paced" >/dev/null 2>&1 &
   local first=$!
-  "$sim" --duration 70 --log "$out/whole.lf" "$whole" >/dev/null 2>&1 &
+  "$sim" --duration 70 --log "$out/whole.lf" --expect "$out/whole.expect" "$whole" \
+    >/dev/null 2>&1 &
   wait "$first" $!
   stop_tockwise paced
   stop_tockwise whole
+  cp "$SANDBOX_RUN/whole/Tockwise-stats.csv" "$out/whole-stats.csv" 2>/dev/null
 }
 
 staleness() {

@@ -75,6 +75,9 @@ ArgumentsResult ParseArguments(int argc, char** argv, CheckOptions& options) {
       options.seconds = static_cast<int>(value);
     }
   }
+  if (options.out != nullptr && options.reportPath == nullptr) {
+    return Refuse("--out names the page of --report, which is not given:", options.out);
+  }
   return ArgumentsResult::kRun;
 }
 

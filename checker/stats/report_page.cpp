@@ -44,7 +44,7 @@ void CorrectionPlot(PageWriter& page, const StatsTable& table, const StatsSummar
     frame.y0 = std::min(frame.y0, static_cast<double>(table.rows[i].correctionMs));
     frame.y1 = std::max(frame.y1, static_cast<double>(table.rows[i].correctionMs));
   }
-  WidenRange(frame.x0, frame.x1);
+  WidenTimeRange(frame.x0, frame.x1);
   WidenRange(frame.y0, frame.y1);
   BeginPlot(page, "correction", "The correction at each setting", frame, "time (UTC)",
             "ms (+: the PC clock was behind)");
@@ -74,7 +74,7 @@ void DriftPlot(PageWriter& page, const StatsTable& table, const StatsSummary& s)
   const double fitEnd = s.driftPpm * 1e-6 * static_cast<double>(s.lastMs - s.firstMs);
   frame.y0 = std::min(frame.y0, fitEnd);
   frame.y1 = std::max(frame.y1, fitEnd);
-  WidenRange(frame.x0, frame.x1);
+  WidenTimeRange(frame.x0, frame.x1);
   WidenRange(frame.y0, frame.y1);
   BeginPlot(page, "drift", "The PC clock's drift: where it would be without Tockwise", frame,
             "time (UTC); the red line is the drift fitted", "ms ahead of UTC");

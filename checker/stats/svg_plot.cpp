@@ -13,6 +13,8 @@ constexpr double kRight = 20;
 constexpr double kTop = 34;
 constexpr double kBottom = 48;
 constexpr int kWantedTicks = 6;
+// A time axis spans at least this, so that it holds two labelled minute ticks.
+constexpr double kLeastTimeSpanMs = 600e3;
 
 // Steps for a time axis, in ms: a minute to four weeks.
 constexpr double kTimeSteps[] = {60e3,    300e3,   900e3,   1800e3,   3600e3,   10800e3,
@@ -86,6 +88,15 @@ void WidenRange(double& low, double& high) {
   const double margin = (high - low) * 0.05;
   low -= margin;
   high += margin;
+}
+
+void WidenTimeRange(double& low, double& high) {
+  if (high - low < kLeastTimeSpanMs) {
+    const double middle = (low + high) / 2;
+    low = middle - kLeastTimeSpanMs / 2;
+    high = middle + kLeastTimeSpanMs / 2;
+  }
+  WidenRange(low, high);
 }
 
 void BeginPlot(PageWriter& page, const char* id, const char* title, const PlotFrame& f,

@@ -12,6 +12,9 @@ struct PlotFrame {
 
 // Widens an empty or reversed range so that the frame can be drawn.
 void WidenRange(double& low, double& high);
+// The same for a time axis, first widened about its middle to ten minutes:
+// one setting, or settings seconds apart, still get labelled times.
+void WidenTimeRange(double& low, double& high);
 
 void BeginPlot(PageWriter& page, const char* id, const char* title, const PlotFrame& frame,
                const char* xLabel, const char* yLabel);

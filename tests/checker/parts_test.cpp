@@ -72,6 +72,18 @@ const ArgumentsRow kArguments[] = {
      2,
      "TockwiseCheck: no path of 1 to 511"},
     {"--write with a value", {"--write", "yes"}, 2, "TockwiseCheck: unknown argument \"yes\""},
+    {"nothing after --out",
+     {"--report", "x.csv", "--out"},
+     2,
+     "TockwiseCheck: a path must follow \"--out\""},
+    {"an --out path too long",
+     {"--report", "x.csv", "--out", kLongPath.c_str()},
+     2,
+     "TockwiseCheck: no path of 1 to 511"},
+    {"--out without --report",
+     {"--out", "D:\\page.html"},
+     2,
+     "TockwiseCheck: --out names the page of --report, which is not given: \"D:\\page.html\""},
 };
 
 TEST(CheckerArguments, ExitCodeAndFirstLine) {

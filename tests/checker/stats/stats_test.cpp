@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -364,6 +367,52 @@ TEST(CheckerStats, PagePlaces) {
     for (const std::string& place : {kPage, tempPage, std::string("D:\\Pages\\clock.html")}) {
       const bool written = sim::file_exists(place) && sim::read_whole_file(place) != "old page";
       EXPECT_EQ(written, place == row.at) << place;
+    }
+  }
+}
+
+// Each time axis carries at least two labels "MM-DD HH:MM" (UTC), however
+// short or long the file: a user must see when a correction or a gap was.
+TEST(CheckerStats, TimeAxesLabelled) {
+  struct Row {
+    const char* name;
+    std::int64_t apartMs;  // between the settings
+    int count;
+  } rows[] = {
+      {"one setting", 0, 1},
+      {"three settings a second apart", 1000, 3},
+      {"two settings 40 s apart", 40000, 2},
+      {"hourly for a day", 3600000, 25},
+      {"daily for 200 days", 86400000, 200},
+  };
+  const std::regex label("<text [^>]*>[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}</text>");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    sim::reset();
+    sim::make_directory(kFolder);
+    std::string file = std::string(kStatsHeader) + "\r\n";
+    for (int i = 0; i < row.count; ++i) {
+      char line[96];
+      const std::int64_t ms = kStartMs + 12 * 3600000 + 123 + i * row.apartMs;
+      const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+      std::tm utc{};
+      gmtime_r(&seconds, &utc);
+      std::snprintf(line, sizeof line,
+                    "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ,-3,1,1000,GP,1,08,0.9,0\r\n",
+                    utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min,
+                    utc.tm_sec, static_cast<int>(ms % 1000));
+      file += line;
+    }
+    sim::write_whole_file(kCsv, file);
+    ASSERT_EQ(Report(kCsv), 0) << sim::stdout_text();
+    const std::string page = sim::read_whole_file(kPage);
+    for (const char* id : {"correction", "drift"}) {
+      const std::size_t from = page.find(std::string("<svg id=\"") + id + "\"");
+      ASSERT_NE(from, std::string::npos) << id;
+      const std::string svg = page.substr(from, page.find("</svg>", from) - from);
+      const auto labels = std::distance(std::sregex_iterator(svg.begin(), svg.end(), label),
+                                        std::sregex_iterator());
+      EXPECT_GE(labels, 2) << id;
     }
   }
 }
