@@ -5,7 +5,9 @@
 # is named in the log with both dates; a run that is
 # killed keeps its log as Tockwise.old.log when the next run starts; in
 # service mode a bad value in Tockwise.ini goes to the log and, as event 110,
-# to the event log (Wine's ReportEventW stub prints it on its debug channels).
+# to the event log (Wine's ReportEventW stub prints it on its debug channels);
+# a service-mode run with good settings writes one event for its first
+# setting, and one for the date.
 source "$(dirname "$0")/lib.sh"
 build=$1
 sim=$SANDBOX_REPO/tools/gps_receiver_sim
@@ -78,6 +80,23 @@ check "service: the warning is event 110 (0x6e), a warning (type 2)" \
 check "service: the event's words are the log's line" grep -qF \
   'eventlog:ReportEventW L"Tockwise.ini: GPSTimeOffsetMs \"452ms\" is not a whole number from -5000 to 5000; using 1000"' \
   "$dir/err-service.txt"
+
+# 4. Service mode with good settings: the first setting is one information
+# event (111); the receiver's date a year on is one more (112), and that is all.
+printf '[Tockwise]\r\nGPSComPort=1\r\nGPSBaudRate=9600\r\nGPSTimeOffsetMs=500\r\n' >"$dir/Tockwise.ini"
+WINEDEBUG=fixme+advapi,+eventlog start healthy 'C:\offline\Tockwise.exe' @
+check "healthy: the clock is set" wait_for "grep -q 'System time synchronized at' '$log'" 20
+sleep 3
+stop healthy
+check "healthy: the first setting is event 111 (0x6f), information (type 4), once" test \
+  "$(grep -cE 'ReportEventW \([^,]*,0x0*4,0x[0-9a-f]+,0x0*6f,' "$dir/err-healthy.txt")" -eq 1
+check "healthy: its words give the correction" grep -qE \
+  'eventlog:ReportEventW L"the clock is set from the receiver \(correction [+-][0-9]+ ms\)"' \
+  "$dir/err-healthy.txt"
+check "healthy: the RMC's date a year on is event 112 (0x70), once" test \
+  "$(grep -cE 'ReportEventW \([^,]*,0x0*2,0x[0-9a-f]+,0x0*70,' "$dir/err-healthy.txt")" -eq 1
+check "healthy: no other event of Tockwise" test \
+  "$(grep -c 'ReportEventW (' "$dir/err-healthy.txt")" -eq 2
 
 kill "$sim_pid" 2>/dev/null
 wait "$sim_pid" 2>/dev/null
