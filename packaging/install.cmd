@@ -155,7 +155,7 @@ if "!STATE!"=="2" (
   call :query_service
 )
 if not "!STATE!"=="4" goto :not_running
-echo Service !SERVICE! is running ^(sc query: RUNNING^). Tockwise writes its log to Tockwise.log in this folder.
+echo Service !SERVICE! is running ^(sc query: RUNNING^). Tockwise writes its log to Tockwise.log in this folder, or in the folder LogPath names in Tockwise.ini.
 if defined SETTING_FAILED goto :setting_failed
 set "RC=0"
 exit /b 0

@@ -108,6 +108,6 @@ bool WriteSuggestion(const Suggestion& s, const IniSettings& ini) {
     Print("\nWritten into %s, a new file.\n", ini.path);
   }
   Print("Tockwise reads Tockwise.ini only at its start: restart it, or its service (as\n");
-  Print("administrator: sc stop SvcTockwise, then sc start SvcTockwise).\n");
+  Print("administrator: net stop SvcTockwise, then net start SvcTockwise).\n");
   return true;
 }

@@ -89,6 +89,9 @@ cat written.ini
 check "--write: exit code 0 (was $write_rc)" test "$write_rc" -eq 0
 check "--write: said where it wrote" grep -qF "Written into $ini_win; the old file is kept as" write.log
 check "--write: the restart reminder" grep -qF "restart it, or its service" write.log
+# The one restart form the guide gives: net waits for the stop and the start.
+check "--write: the reminder restarts with net" grep -qxF \
+  "administrator: net stop SvcTockwise, then net start SvcTockwise)." write.log
 check "--write: the old file kept" cmp -s original.ini Tockwise.ini.bak
 offset=$(sed -n 's/^  GPSTimeOffsetMs=\(-\?[0-9]*\)$/\1/p' write.log)
 printf '; my settings\n[Tockwise]\n; the receiver\nGPSComPort=2\nGPSBaudRate=9600\nGPSTSyncInterval=15\nGPSTalkers=GN\nGPSTalkers=GL\nGPSTimeOffsetMs=%s\n[Notes]\nGPSComPort=7\n' \
