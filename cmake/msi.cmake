@@ -2,7 +2,7 @@
 # remade with every build when the programs or the package sources change
 # (target "msi"; "package" builds everything first, so it makes the zip and
 # the msi). packaging/msi/build-msi makes it from a folder of the release's
-# files: the stripped programs, README.txt and Tockwise.ini.sample.
+# files: the stripped programs, README.txt, DEPLOY.txt and Tockwise.ini.sample.
 if(NOT WIN32 OR NOT TARGET SvcTockwise)
   return()
 endif()
@@ -47,11 +47,12 @@ add_custom_command(
   COMMAND ${CMAKE_STRIP} -o ${TOCKWISE_MSI_FILES}/TockwiseChecks.dll $<TARGET_FILE:TockwiseChecks>
   ${TOCKWISE_SIGN_STAGED}
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/packaging/README.txt
+          ${CMAKE_BINARY_DIR}/packaging/DEPLOY.txt
           ${CMAKE_BINARY_DIR}/packaging/Tockwise.ini.sample ${TOCKWISE_MSI_FILES}
   COMMAND ${CMAKE_SOURCE_DIR}/packaging/msi/build-msi ${TOCKWISE_MSI} ${PROJECT_VERSION}
           ${TOCKWISE_MSI_FILES} ${TOCKWISE_MSI_WITH_CHECK}
   DEPENDS ${TOCKWISE_PACKAGE_PROGRAMS} TockwiseChecks ${msi_sources} ${CMAKE_BINARY_DIR}/packaging/README.txt
-          ${CMAKE_BINARY_DIR}/packaging/Tockwise.ini.sample
+          ${CMAKE_BINARY_DIR}/packaging/DEPLOY.txt ${CMAKE_BINARY_DIR}/packaging/Tockwise.ini.sample
   COMMENT "Building Tockwise-${PROJECT_VERSION}-win64.msi"
   VERBATIM)
 add_custom_target(msi ALL DEPENDS ${TOCKWISE_MSI})

@@ -1,6 +1,6 @@
 # The release zip for Windows users (cmake --build --preset windows --target
-# package): the programs, the install scripts, Tockwise.ini.sample and
-# README.txt, all at the top of the zip, so that it unpacks straight into the
+# package): the programs, the install scripts, Tockwise.ini.sample,
+# README.txt and DEPLOY.txt, all at the top of the zip, so that it unpacks straight into the
 # install folder. The settings travel as Tockwise.ini.sample, so that a newer
 # zip unpacked over the folder never overwrites the user's Tockwise.ini
 # (install.cmd makes Tockwise.ini from it when there is none). The text files
@@ -10,13 +10,13 @@ if(NOT WIN32 OR NOT TARGET SvcTockwise)
   return()
 endif()
 
-# The package's codes, published in README.txt; build-msi derives the same
+# The package's codes, published in DEPLOY.txt; build-msi derives the same
 # ProductCode from the version.
 set(TOCKWISE_UPGRADE_CODE 5E0C6F7A-3B52-4C8E-9D1B-7A4F2E6C8B31)
 string(UUID TOCKWISE_PRODUCT_CODE NAMESPACE ${TOCKWISE_UPGRADE_CODE}
        NAME "Tockwise ${PROJECT_VERSION}" TYPE SHA1 UPPER)
 
-set(TOCKWISE_PACKAGE_TEXTS install.cmd uninstall.cmd Tockwise.ini.sample README.txt)
+set(TOCKWISE_PACKAGE_TEXTS install.cmd uninstall.cmd Tockwise.ini.sample README.txt DEPLOY.txt)
 foreach(name ${TOCKWISE_PACKAGE_TEXTS})
   configure_file(${CMAKE_SOURCE_DIR}/packaging/${name} ${CMAKE_BINARY_DIR}/packaging/${name}
                  @ONLY NEWLINE_STYLE CRLF)

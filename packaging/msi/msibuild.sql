@@ -2,8 +2,8 @@
 -- A service that cannot be installed fails the package (Vital: 0x8000 on
 -- error control normal); wixl drops Vital="yes".
 UPDATE `ServiceInstall` SET `ErrorControl` = 32769 WHERE `ServiceInstall` = 'SvcTockwise'
--- Short names beside the long ones (ICE03); Tockwise.exe, README.txt and
--- Tockwise.ini are short names already.
+-- Short names beside the long ones (ICE03); Tockwise.exe, README.txt,
+-- DEPLOY.txt and Tockwise.ini are short names already.
 UPDATE `File` SET `FileName` = 'SVCTOC~1.EXE|SvcTockwise.exe' WHERE `File` = 'SvcTockwise.exe'
 UPDATE `File` SET `FileName` = 'TOCKWI~1.EXE|TockwiseCheck.exe' WHERE `File` = 'TockwiseCheck.exe'
 UPDATE `File` SET `FileName` = 'TOCKWI~1.SAM|Tockwise.ini.sample' WHERE `File` = 'Tockwise.ini.sample'

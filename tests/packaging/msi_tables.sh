@@ -6,10 +6,10 @@
 set -uo pipefail
 if [[ $1 == *.msi ]]; then
   msi=$1
-  readme=
+  deploy=
 else
   msi=$(ls "$1"/Tockwise-*-win64.msi 2>/dev/null | head -n 1)
-  readme=$1/packaging/README.txt
+  deploy=$1/packaging/DEPLOY.txt
 fi
 [[ -f $msi ]] || {
   echo "FAIL: no package in $1"
@@ -141,13 +141,15 @@ check "an upgrade, a repair and a removal keep the installed folder (InstallPath
   test "$(cell CustomAction 1 KeepInstallFolder 3)|$(cell CustomAction 1 KeepInstallFolder 4)|$(
     cell InstallExecuteSequence 1 KeepInstallFolder 2)" \
   = "INSTALLDIR|[TOCKWISEFOLDER]|(WIX_UPGRADE_DETECTED OR Installed) AND TOCKWISEFOLDER AND NOT INSTALLDIR"
+check "the package installs both guides, README.txt and DEPLOY.txt" \
+  test "$(table File | cut -f3 | grep -cx 'README\.txt\|DEPLOY\.txt')" -eq 2
 check "ARPINSTALLLOCATION and ARPHELPLINK are set" \
   test "$(cell CustomAction 1 SetArpInstallLocation 3)|$(cell CustomAction 1 SetArpHelpLink 3)" \
   = "ARPINSTALLLOCATION|ARPHELPLINK"
-if [[ -n $readme ]]; then
-  check "README.txt publishes this package's ProductCode and UpgradeCode" \
+if [[ -n $deploy ]]; then
+  check "DEPLOY.txt publishes this package's ProductCode and UpgradeCode" \
     bash -c 'grep -qF "$1" "$3" && grep -qF "$2" "$3"' - "$(cell Property 1 ProductCode 2)" \
-    "$(cell Property 1 UpgradeCode 2)" "$readme"
+    "$(cell Property 1 UpgradeCode 2)" "$deploy"
 fi
 
 # --- 8. one version, one ProductCode ---------------------------------------

@@ -147,7 +147,7 @@ install() {
     TALKERS=GP,GN
   echo "  install took $(($(now_ms) - start_ms)) ms"
   local name
-  for name in "${programs[@]}" README.txt Tockwise.ini.sample Tockwise.ini; do
+  for name in "${programs[@]}" README.txt DEPLOY.txt Tockwise.ini.sample Tockwise.ini; do
     check "$name is installed" test -f "$dir/$name"
   done
   check "the programs are the package's" same_programs "$files"
@@ -265,7 +265,7 @@ remove() {
   check_fails "the empty Marlwick key is gone" key_exists "$VENDOR_KEY"
   check_fails "the event source's key is gone" key_exists "$source_key"
   local name
-  for name in "${programs[@]}" README.txt Tockwise.ini.sample Shutdown.flg; do
+  for name in "${programs[@]}" README.txt DEPLOY.txt Tockwise.ini.sample Shutdown.flg; do
     check "$name is gone" test ! -e "$dir/$name"
   done
   check "no Tockwise.exe runs" test "$(child_count)" -eq 0

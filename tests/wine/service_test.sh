@@ -81,7 +81,8 @@ package() {
   local listing file
   listing=$(unzip -Z1 "$zip")
   echo "  zip: ${listing//$'\n'/ }"
-  for file in Tockwise.exe SvcTockwise.exe install.cmd uninstall.cmd Tockwise.ini.sample README.txt; do
+  for file in Tockwise.exe SvcTockwise.exe install.cmd uninstall.cmd Tockwise.ini.sample README.txt \
+    DEPLOY.txt; do
     check "the zip holds $file at its top" grep -qxF "$file" <<<"$listing"
   done
 }
