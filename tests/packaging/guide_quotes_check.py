@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
-"""Checks that what the user guide (packaging/README.txt) quotes is what the
-programs print, read and take.
+"""Checks that what the guides quote is what the programs print, read and take:
+the user guide (packaging/README.txt) and the one for deploying to many PCs
+(packaging/DEPLOY.txt), read as one text, "the guide" below.
 
-  guide_quotes_check.py REPO [GUIDE [TABLE]]
+  guide_quotes_check.py REPO [README [TABLE [DEPLOY]]]
 
 The table (tests/packaging/guide_quotes.txt) holds one quotation per row, "kind | text".
 Each row's text must stand in the guide, and:
   Tockwise, TockwiseCheck, SvcTockwise, install.cmd, uninstall.cmd, package:
       the text is in that program's own texts. Where the program fills in a
       value (%s, %u, !SERVICE!), the guide may show any word there (COM3, N),
-      or a phrase the same program prints elsewhere.
+      or a phrase the same program prints elsewhere, or a path (C:\...).
   key       KEY=DEFAULT: Tockwise reads KEY with that default, the sample sets
             it so, and the guide's settings list has it on a line of its own.
   property  PROPERTY KEY: the package writes the property into that key.
@@ -167,8 +168,9 @@ class Program:
             "".join(" " if t is WILD else t for t in f) for f in self.formats)
 
     def filler(self, text):
-        """What a WILD may stand for: one word, or a phrase printed elsewhere."""
-        return " " not in text or text in self.plain
+        """What a WILD may stand for: one word, a phrase printed elsewhere, or a
+        path such as C:\\Program Files\\Tockwise\\Tockwise.ini."""
+        return " " not in text or text in self.plain or re.fullmatch(r"[A-Z]:\\[\w .\\-]+", text)
 
     def says(self, quote):
         quote = squash(quote)
@@ -245,7 +247,9 @@ def main():
     repo = sys.argv[1]
     guide_path = sys.argv[2] if len(sys.argv) > 2 else os.path.join(repo, "packaging/README.txt")
     table_path = sys.argv[3] if len(sys.argv) > 3 else os.path.join(repo, "tests/packaging/guide_quotes.txt")
-    guide_text = open(guide_path, encoding="utf-8").read().replace("\r", "")
+    deploy_path = sys.argv[4] if len(sys.argv) > 4 else os.path.join(repo, "packaging/DEPLOY.txt")
+    guide_text = "\n".join(open(path, encoding="utf-8").read().replace("\r", "")
+                           for path in (guide_path, deploy_path))
     guide = squash(guide_text)
     rows = load_table(table_path)
     programs = {name: Program(repo, patterns) for name, patterns in SOURCES.items()}

@@ -1,46 +1,60 @@
 #!/usr/bin/env bash
-# The guide's quotations against the code (tests/packaging/guide_quotes_check.py with
+# The guides' quotations against the code (tests/packaging/guide_quotes_check.py with
 # the table tests/packaging/guide_quotes.txt), then the same check on guides with one
-# fault each, which it must name.
+# fault each, in README.txt or in DEPLOY.txt, which it must name.
 #   guide_quotes_test.sh REPO
 repo=$1
 here=$(dirname "$0")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
-# The guide is kept with CR LF line ends; the faults below are made on LF ones.
+# The guides are kept with CR LF line ends; the faults below are made on LF ones.
 tr -d '\r' <"$repo/packaging/README.txt" >"$work/guide.txt"
+tr -d '\r' <"$repo/packaging/DEPLOY.txt" >"$work/deploy.txt"
 
 echo "--- the guide as it is"
 python3 "$here/guide_quotes_check.py" "$repo" || failed=1
 
-# name | sed expression applied to the guide | what the check must say
+# file | name | sed expression applied to that guide | what the check must say
 faults=(
-  "a log line with a changed word|s/there is no such port (error 2)/there is no such device (error 2)/|the guide quotes a text that no row covers: \"COM3 cannot be opened: there is no such device"
-  "a TockwiseCheck verdict that it does not print|s/\"its driver refused the line settings\"/\"its driver refused the port\"/|the guide quotes a text that no row covers: \"its driver refused the port\""
-  "a default that is not Tockwise's|s/^GPSTimeOffsetMs=1000\$/GPSTimeOffsetMs=500/|not in the guide: GPSTimeOffsetMs=1000"
-  "a range that is not Tockwise's|s/from 1 to 99 (at most 8)/from 1 to 9 (at most 8)/|not in the guide: a list of fix qualities from 1 to 99 (at most 8)"
-  "an exit code that is not TockwiseCheck's|s/1 none, 2 bad arguments/1 none, 3 bad arguments/|not in the guide: Exit code: 0"
-  "an option TockwiseCheck does not take|s/--seconds S (listen/--verbose (listen/|the guide names an option that no row covers: --verbose"
-  "a key Tockwise does not read|s/^LogPath=\$/LogFolder=/|the guide names a key that no row covers: LogFolder"
-  "a heading a message points to, renamed|s/^If the service stops\r\?\$/When the service stops/|not in the guide: If the service stops"
-  "an install.cmd exit code shown with another number|s/^  8  running, but/  9  running, but/|the guide's exit code table has no line '  8  running, but"
-  "a package refusal it does not give|s/is refused: give the number of the COM port/is refused: give the COM port/|the guide quotes a text that no row covers: \"COMPORT=COM3 is refused: give the COM port"
-  "a --write message it does not print|s/(error 5): nothing was written\./(error 5): nothing was changed./|the guide quotes a text that no row covers: \"TockwiseCheck cannot change"
-  "the statistics key with another default|s/^Statistics=0\r\?\$/Statistics=1/|not in the guide: Statistics=0"
-  "an event shown with another level|s/^  4    Warning /  4    Error   /|the guide's event table has no line '  4  Warning'"
-  "an example line it does not print|s/is not a whole number from -5000 to 5000; using 1000/is not a number; using 1000/|not in the guide: Tockwise.ini: GPSTimeOffsetMs"
+  "README|a log line with a changed word|s/there is no such port (error 2)/there is no such device (error 2)/|the guide quotes a text that no row covers: \"COM3 cannot be opened: there is no such device"
+  "README|a TockwiseCheck verdict that it does not print|s/\"its driver refused the line settings\"/\"its driver refused the port\"/|the guide quotes a text that no row covers: \"its driver refused the port\""
+  "README|a default that is not Tockwise's|s/^GPSTimeOffsetMs=1000\$/GPSTimeOffsetMs=500/|the guide's settings list has no line GPSTimeOffsetMs=1000"
+  "README|a range that is not Tockwise's|s/from 1 to 99 (at most 8)/from 1 to 9 (at most 8)/|not in the guide: a list of fix qualities from 1 to 99 (at most 8)"
+  "README|an exit code that is not TockwiseCheck's|s/2 bad arguments, 3 --write/3 bad arguments, 3 --write/|not in the guide: Exit code: 0"
+  "README|an option TockwiseCheck does not take|s/--seconds S (listen/--verbose (listen/|the guide names an option that no row covers: --verbose"
+  "README|a key Tockwise does not read|s/^LogPath=\$/LogFolder=/|the guide names a key that no row covers: LogFolder"
+  "README|a heading a message points to, renamed|s/^If the service stops\r\?\$/When the service stops/|the guide has no heading If the service stops"
+  "README|a --write message it does not print|s/\"TockwiseCheck cannot change/\"TockwiseCheck could not change/|the guide quotes a text that no row covers: \"TockwiseCheck could not change"
+  "README|the statistics key with another default|s/^Statistics=0\r\?\$/Statistics=1/|not in the guide: Statistics=0"
+  "README|an example line it does not print|s/is not a whole number from -5000 to 5000; using 1000/is not a number; using 1000/|not in the guide: Tockwise.ini: GPSTimeOffsetMs"
+  "README|the restart reminder in another form|s/then net start SvcTockwise)\./then sc start SvcTockwise)./|not in the guide: Tockwise reads Tockwise.ini only at its start: restart it"
+  "README|a summary line of --report it does not print|s/\"gaps where nothing was set\"/\"gaps where the clock was not set\"/|the guide quotes a text that no row covers: \"gaps where the clock was not set\""
+  "README|an install.cmd message it does not give|s/\"The service is marked for deletion\"/\"The service is being deleted\"/|the guide quotes a text that no row covers: \"The service is being deleted\""
+  "DEPLOY|an install.cmd exit code shown with another number|s/^  8  running, but/  9  running, but/|the guide's exit code table has no line '  8  running, but"
+  "DEPLOY|an uninstall.cmd exit code shown with other words|s/^  9  the service runs another folder's/  9  the service runs another PC's/|the guide's exit code table has no line '  9  the service runs another folder's"
+  "DEPLOY|a package refusal it does not give|s/^refused: give the number of the COM port/refused: give the COM port/|the guide quotes a text that no row covers: \"COMPORT=COM3 is refused: give the COM port"
+  "DEPLOY|an upgrade refusal it does not give|s/\"A newer version of Tockwise is/\"A newer version is/|the guide quotes a text that no row covers: \"A newer version is"
+  "DEPLOY|an event shown with another level|s/^  4    Warning /  4    Error   /|the guide's event table has no line '  4  Warning'"
+  "DEPLOY|an event id the programs do not write|s/^  112  Warning /  113  Warning /|the guide's event table has no line '  112  Warning'"
+  "DEPLOY|the /quiet log's heading as it is not written|s/\"=== install.cmd \/quiet\"/\"=== install \/quiet\"/|the guide quotes a text that no row covers: \"=== install /quiet\""
+  "DEPLOY|a property the package does not take|s/^    TALKERS       GPSTalkers/    TALKER        GPSTalkers/|not in the guide: TALKERS GPSTalkers"
 )
 for fault in "${faults[@]}"; do
-  IFS='|' read -r name expression expected <<<"$fault"
-  echo "--- $name"
-  sed "$expression" "$work/guide.txt" >"$work/README.txt"
-  if cmp -s "$work/README.txt" "$work/guide.txt"; then
-    echo "FAIL: the fault '$name' changed nothing in the guide"
+  IFS='|' read -r file name expression expected <<<"$fault"
+  echo "--- $name ($file.txt)"
+  cp "$work/guide.txt" "$work/README.txt"
+  cp "$work/deploy.txt" "$work/DEPLOY.txt"
+  original=$work/guide.txt
+  [[ $file == DEPLOY ]] && original=$work/deploy.txt
+  sed "$expression" "$original" >"$work/$file.txt"
+  if cmp -s "$work/$file.txt" "$original"; then
+    echo "FAIL: the fault '$name' changed nothing in $file.txt"
     failed=1
     continue
   fi
-  python3 "$here/guide_quotes_check.py" "$repo" "$work/README.txt" >"$work/out" 2>&1
+  python3 "$here/guide_quotes_check.py" "$repo" "$work/README.txt" "$here/guide_quotes.txt" \
+    "$work/DEPLOY.txt" >"$work/out" 2>&1
   rc=$?
   sed 's/^/  /' "$work/out"
   if ((rc != 1)) || ! grep -qF -- "$expected" "$work/out"; then
