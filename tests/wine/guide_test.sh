@@ -40,11 +40,14 @@ in_folder() {
 said() { grep -qxF -- "$2" "$SANDBOX_RUN/$1.out"; } # NAME LINE
 # in_guide LINE: the line stands in "Start here" (indent aside).
 in_guide() { grep -qxF -- "$1" "$start_here"; }
-# on_screen NAME LINE: a line of NAME's output begins with LINE (indent aside).
-on_screen() { sed 's/^ *//' "$SANDBOX_RUN/$1.out" | grep -q "^$(printf '%s' "$2" | sed 's/[][\.*^$/]/\\&/g')"; }
-# shows STEP NAME LINE: what the guide says step STEP shows is on NAME's screen.
+# begins FILE TEXT: a line of FILE begins with TEXT (indent aside).
+begins() { sed 's/^ *//' "$1" | grep -q "^$(printf '%s' "$2" | sed 's/[][\.*^$/]/\\&/g')"; }
+# on_screen NAME LINE: a line of NAME's output begins with LINE.
+on_screen() { begins "$SANDBOX_RUN/$1.out" "$2"; }
+# shows STEP NAME LINE: a line the guide shows for step STEP, and NAME's screen,
+# begin with LINE (the numbers after it are the guide's example and this run's).
 shows() {
-  check "step $1: the guide shows: $3" in_guide "$3"
+  check "step $1: the guide shows: $3" begins "$start_here" "$3"
   check "step $1: the screen shows: $3" on_screen "$2" "$3"
 }
 # command STEP LINE: the command the test is about to run is the guide's.
@@ -78,7 +81,7 @@ unpack() {
   check "the guide has a Start here section" test "$(wc -l <"$start_here")" -gt 50
   says_to_run 1 '1. Unpack the zip into C:\Program Files\Tockwise\ (Windows asks for'
   local listed
-  listed=$(sed -n '/^The folder then holds:$/,/^2\. Open/s/^\([A-Za-z.]*\.[a-z]*\) .*/\1/p' "$start_here")
+  listed=$(sed -n '/The folder then holds:$/,/^2\. Open/s/^\([A-Za-z.]*\.[a-z]*\) .*/\1/p' "$start_here")
   for file in Tockwise.exe SvcTockwise.exe TockwiseCheck.exe install.cmd uninstall.cmd \
     Tockwise.ini.sample README.txt DEPLOY.txt; do
     check "step 1: the zip holds $file" grep -qxF "$file" <<<"$listing"
@@ -111,6 +114,9 @@ find_receiver() {
   shows 3 check "Each port is opened for reading only, for a few seconds, and closed again."
   shows 3 check "COM4: NMEA at 9600 bd"
   shows 3 check "GNGGA: 10, fix quality 1"
+  shows 3 check "GGA line feed after the first byte of its burst, by the PC's steady clock:"
+  shows 3 check "On a PC with no other time source, use GPSTimeOffsetMs="
+  shows 3 check "100 ms), never ahead."
   shows 3 check "Setting the clock: this account holds the right to change the system time, so"
   shows 3 check "For Tockwise.ini, section [Tockwise], the receiver on COM4:"
   shows 3 check "GPSComPort=4"
