@@ -275,7 +275,7 @@ statistics_page() {
     "to stay within 100 ms:" "to stay within 500 ms:"; do
     check "the summary has its line \"$line\"" on_screen report "$line"
   done
-  for line in "correction: median" "PC clock drift:" "pairs of settings," "Tockwise's own delay" \
+  for line in "settings:" "correction: median" "PC clock drift:" "pairs of settings," "Tockwise's own delay" \
     "gaps where nothing was set" "to stay within 100 ms: GPSTSyncInterval=35"; do
     check "the guide explains \"$line\"" grep -qF "\"$line\"" <<<"$statistics"
   done
