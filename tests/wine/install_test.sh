@@ -98,7 +98,7 @@ texts() {
   pairs=$(grep -ohP '"(GPS\w+|LogPath)",\s*"[^"]*"' "$SANDBOX_REPO"/clocksync/*.cpp \
     "$SANDBOX_REPO"/clocksync/*/*.cpp |
     tr -d '" ' | tr ',' '=')
-  check "the program reads the seven keys" test "$(wc -l <<<"$pairs")" -eq 7
+  check "the program reads the eight keys" test "$(wc -l <<<"$pairs")" -eq 8
   local sample readme
   sample=$(tr -d '\r' <"$build/packaging/Tockwise.ini.sample")
   readme=$(tr -d '\r' <"$build/packaging/README.txt")
