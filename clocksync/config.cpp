@@ -11,6 +11,7 @@
 #include "clocksync/settings/duplicate_keys.h"
 #include "clocksync/settings/receiver_settings.h"
 #include "clocksync/settings/state.h"
+#include "clocksync/settings/steering_setting.h"
 #include "clocksync/settings/sync_interval.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -79,6 +80,7 @@ bool LoadConfiguration() {
   programState.syncIntervalMinutes = ReadSyncInterval(configPath);
   LoadReceiverSettings(configPath);
   LoadStatisticsSetting(configPath, directory);
+  LoadSteeringSetting(configPath);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "clocksync/clock_steering.h"
 #include "clocksync/diagnostics/diagnostics.h"
 #include "clocksync/records/event_log.h"
 #include "clocksync/records/setting_stats.h"
@@ -151,12 +152,18 @@ void SyncClockFromGga(const char* text) {
   Field fixField;
   if (!CopyNmeaField(text, 1, timeField) || !CopyNmeaField(text, 6, fixField)) return;
   if (!FixQualityAccepted(fixField)) return;
-  if (!IntervalHasPassed(seenTick)) return;
+  // A steered clock is measured by every GGA, whatever the interval.
+  const bool steered = ClockIsSteered();
+  if (!steered && !IntervalHasPassed(seenTick)) return;
 
   SentenceTime time{};
   Setting setting{};
   if (!SplitTime(timeField, time)) return;
   if (!NewClockValue(time, setting)) return;
+  if (steered) {
+    SteerClockFromGga(seenTick, setting.pcUnits - setting.units, setting.value);
+    return;
+  }
   if (!platform::set_system_time(setting.value)) {
     NoteSettingRefused(platform::last_error());
     return;
@@ -166,4 +173,5 @@ void SyncClockFromGga(const char* text) {
 
   ReportSetting(time, text);
   KeepSetting(setting, seenTick, text);
+  StartClockSteering();
 }

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
+#include "clocksync/clock_steering.h"
 #include "clocksync/diagnostics/diagnostics.h"
 #include "clocksync/records/setting_stats.h"
 #include "clocksync/settings/state.h"
+#include "clocksync/settings/steering_setting.h"
 
 namespace test {
 
@@ -40,6 +42,8 @@ void ResetProgramState() {
   programState = ProgramState{};
   StartDiagnostics(true);
   TurnStatisticsOff();
+  TurnSteeringOff();
+  PrepareClockSteering();
 }
 
 }  // namespace test

@@ -16,7 +16,8 @@ platform::SystemTime Time(int year, int month, int day, int hour, int minute, in
 std::string Show(const platform::SystemTime& time);
 
 // Puts programState back to its initial values, starts the diagnostics
-// afresh (on the time base just reset) and turns the statistics file off.
+// afresh (on the time base just reset) and turns the statistics file and the
+// clock steering off.
 void ResetProgramState();
 
 }  // namespace test

@@ -59,19 +59,23 @@ token=(OpenProcessToken GetTokenInformation LookupPrivilegeValueA)
 file_upkeep=(MoveFileExA SetEndOfFile)
 settings_writing=(WritePrivateProfileStringA CopyFileA)
 event_log=(RegisterEventSourceA ReportEventA DeregisterEventSource)
+clock_rate=(SetSystemTimeAdjustment GetSystemTimeAdjustment AdjustTokenPrivileges)
 
+# Tockwise asks whether the Windows Time service runs and enables its set-time
+# privilege before it steers the clock's rate.
 present Tockwise.exe "${serial[@]}" ReadConsoleInputA SetSystemTime GetPrivateProfileSectionA \
-  "${file_upkeep[@]}" "${event_log[@]}"
-absent Tockwise.exe "${service_manager[@]}" "${service_queries[@]}" "${window[@]}" "${process[@]}" \
-  "${port_list[@]}" "${token[@]}" "${settings_writing[@]}"
+  "${file_upkeep[@]}" "${event_log[@]}" "${service_queries[@]}" "${clock_rate[@]}"
+absent Tockwise.exe "${service_manager[@]}" "${window[@]}" "${process[@]}" \
+  "${port_list[@]}" "${settings_writing[@]}"
 
 present SvcTockwise.exe "${service_manager[@]}" "${window[@]}" "${process[@]}" "${event_log[@]}"
 absent SvcTockwise.exe "${serial[@]}" "${console_input[@]}" "${service_queries[@]}" \
-  "${port_list[@]}" "${token[@]}" "${settings_writing[@]}" SetSystemTime "${file_upkeep[@]}"
+  "${port_list[@]}" "${token[@]}" "${settings_writing[@]}" SetSystemTime "${file_upkeep[@]}" \
+  "${clock_rate[@]}"
 
 present TockwiseCheck.exe "${serial[@]}" "${service_queries[@]}" "${port_list[@]}" "${token[@]}" \
   "${settings_writing[@]}" GetModuleFileNameA
 absent TockwiseCheck.exe "${service_manager[@]}" "${window[@]}" "${process[@]}" RegGetValueA \
-  SetSystemTime "${file_upkeep[@]}" "${event_log[@]}"
+  SetSystemTime "${file_upkeep[@]}" "${event_log[@]}" "${clock_rate[@]}"
 
 exit $failed
