@@ -68,10 +68,11 @@ present Tockwise.exe "${serial[@]}" ReadConsoleInputA SetSystemTime GetPrivatePr
 absent Tockwise.exe "${service_manager[@]}" "${window[@]}" "${process[@]}" \
   "${port_list[@]}" "${settings_writing[@]}"
 
-present SvcTockwise.exe "${service_manager[@]}" "${window[@]}" "${process[@]}" "${event_log[@]}"
-absent SvcTockwise.exe "${serial[@]}" "${console_input[@]}" "${service_queries[@]}" \
-  "${port_list[@]}" "${token[@]}" "${settings_writing[@]}" SetSystemTime "${file_upkeep[@]}" \
-  "${clock_rate[@]}"
+# The service hands the clock's rate back when its Tockwise died steering it.
+present SvcTockwise.exe "${service_manager[@]}" "${window[@]}" "${process[@]}" "${event_log[@]}" \
+  "${service_queries[@]}" "${clock_rate[@]}"
+absent SvcTockwise.exe "${serial[@]}" "${console_input[@]}" \
+  "${port_list[@]}" "${settings_writing[@]}" SetSystemTime "${file_upkeep[@]}"
 
 present TockwiseCheck.exe "${serial[@]}" "${service_queries[@]}" "${port_list[@]}" "${token[@]}" \
   "${settings_writing[@]}" GetModuleFileNameA
