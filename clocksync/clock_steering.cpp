@@ -4,8 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "clocksync/diagnostics/diagnostics.h"
 #include "clocksync/discipline/clock_discipline.h"
+#include "clocksync/discipline/rate_adjustment.h"
 #include "clocksync/records/event_log.h"
+#include "clocksync/records/setting_stats.h"
+#include "clocksync/settings/receiver_settings.h"
 #include "clocksync/settings/state.h"
 #include "clocksync/settings/steering_setting.h"
 #include "platform/clock_adjustment.h"
@@ -17,6 +21,7 @@ namespace {
 
 constexpr double kUnitsPerSecond = 1e7;
 constexpr std::size_t kLineSize = 160;
+constexpr double kRowEveryS = 60;
 
 struct SteeringState {
   bool allowed = false;  // SteerClock=1 and nothing against it
@@ -24,6 +29,9 @@ struct SteeringState {
   discipline::ClockDiscipline loop;
   std::uint32_t lastTick = 0;  // the steady count the loop's time is kept on
   double timeS = 0;
+  double minuteStartS = 0;  // the statistics row's minute: its start,
+  double errorSumS = 0;     // the errors of the measurements taken in it
+  int taken = 0;
 };
 
 SteeringState steering;
@@ -60,6 +68,31 @@ void Apply(const discipline::Steering& s, const platform::SystemTime& gpsValue) 
     platform::set_clock_adjustment(s.adjustment, false);
 }
 
+// The minute's row of the statistics file, from the measurements the loop
+// took in it (outliers count for nothing; a step's error is gone with it).
+void NoteMinute(double timeS, double errorS, const platform::SystemTime& gpsValue,
+                const char* text) {
+  if (steering.loop.lastTakenS == timeS) {
+    steering.errorSumS += errorS;
+    ++steering.taken;
+  }
+  if (timeS - steering.minuteStartS < kRowEveryS) return;
+  if (steering.taken > 0) {
+    SteeringFacts facts{};
+    facts.minute.value = gpsValue;
+    facts.minute.correctionMs = std::llround(-steering.errorSumS / steering.taken * 1000);
+    facts.minute.ageMs = receiverSettings.timeOffsetMs;
+    facts.minute.text = text;
+    facts.ratePpm =
+        discipline::RateOfAdjustment(steering.loop.limits.increment, steering.loop.given);
+    std::uint32_t error = 0;
+    if (!KeepSteeringRow(facts, error)) NoteStatisticsUnwritable(error);
+  }
+  steering.minuteStartS = timeS;
+  steering.errorSumS = 0;
+  steering.taken = 0;
+}
+
 }  // namespace
 
 void PrepareClockSteering() {
@@ -92,16 +125,18 @@ void StartClockSteering() {
   steering.loop.limits.increment = now.increment;
   steering.loop.given = now.increment;
   steering.lastTick = platform::tick_count();
+  steering.minuteStartS = 0;
   steering.active = true;
   Say("Clock steering started");
 }
 
 void SteerClockFromGga(std::uint32_t seenTick, std::int64_t errorUnits,
-                       const platform::SystemTime& gpsValue) {
+                       const platform::SystemTime& gpsValue, const char* text) {
   const double timeS = LoopTime(seenTick);
-  const discipline::Steering s =
-      discipline::SteerClock(steering.loop, timeS, errorUnits / kUnitsPerSecond);
+  const double errorS = errorUnits / kUnitsPerSecond;
+  const discipline::Steering s = discipline::SteerClock(steering.loop, timeS, errorS);
   Apply(s, gpsValue);
+  NoteMinute(timeS, s.action == discipline::SteerAction::kStep ? 0 : errorS, gpsValue, text);
   if (!s.justLocked) return;
   char line[kLineSize];
   std::snprintf(line, sizeof line, "Clock steering locked: error %+.1f ms, rate %+.1f ppm",

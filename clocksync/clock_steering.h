@@ -21,10 +21,12 @@ bool ClockIsSteered();
 // ("Clock steering started"), or refuses when the rate cannot be set.
 void StartClockSteering();
 
-// One measurement: the GGA seen at seenTick put the PC clock errorUnits
-// (100 ns) ahead of its time plus GPSTimeOffsetMs, which is gpsValue.
+// One measurement: the GGA text seen at seenTick put the PC clock errorUnits
+// (100 ns) ahead of its time plus GPSTimeOffsetMs, which is gpsValue. With
+// Statistics=1 a row goes to the statistics file once a minute: the
+// minute's mean error and the rate.
 void SteerClockFromGga(std::uint32_t seenTick, std::int64_t errorUnits,
-                       const platform::SystemTime& gpsValue);
+                       const platform::SystemTime& gpsValue, const char* text);
 
 // Once a pass: without measurements for a few seconds the clock keeps the
 // learned rate.

@@ -161,7 +161,7 @@ void SyncClockFromGga(const char* text) {
   if (!SplitTime(timeField, time)) return;
   if (!NewClockValue(time, setting)) return;
   if (steered) {
-    SteerClockFromGga(seenTick, setting.pcUnits - setting.units, setting.value);
+    SteerClockFromGga(seenTick, setting.pcUnits - setting.units, setting.value, text);
     return;
   }
   if (!platform::set_system_time(setting.value)) {

@@ -77,23 +77,45 @@ bool ParseInt32(const char* text, std::int32_t& value) {
   return true;
 }
 
-// Splits at the commas into fields; false unless there are exactly kFields.
-bool SplitFields(char* line, char* (&fields)[kFields]) {
-  int count = 0;
+// Splits at the commas into fields; false unless there are kFields, or one
+// more (a steered minute's rate).
+bool SplitFields(char* line, char* (&fields)[kFields + 1], int& count) {
+  count = 0;
   fields[count++] = line;
   for (char* p = line; *p != '\0'; ++p) {
     if (*p != ',') continue;
-    if (count == kFields) return false;
+    if (count == kFields + 1) return false;
     *p = '\0';
     fields[count++] = p + 1;
   }
-  return count == kFields;
+  return count == kFields || count == kFields + 1;
+}
+
+// [-+][0-9]{1,6}\.[0-9]: as Tockwise writes it ("%+.1f").
+bool ParseRate(const char* text, double& rate) {
+  if (*text != '-' && *text != '+') return false;
+  const bool negative = *text++ == '-';
+  int digits = 0;
+  double value = 0;
+  for (; IsDigit(*text); ++text, ++digits) value = value * 10 + (*text - '0');
+  if (digits == 0 || digits > 6 || text[0] != '.' || !IsDigit(text[1]) || text[2] != '\0') {
+    return false;
+  }
+  value += (text[1] - '0') / 10.0;
+  rate = negative ? -value : value;
+  return true;
 }
 
 void AddRow(StatsTable& table, const char* line) {
   StatsRow row{};
   if (!ParseStatsRow(line, row)) {
     ++table.malformed;
+  } else if (row.steered) {
+    if (table.steeredCount == kStatsRowSlots) {
+      ++table.leftOut;
+    } else {
+      table.steered[table.steeredCount++] = SteeredRow{row.utcMs, row.correctionMs, row.ratePpm};
+    }
   } else if (table.count == kStatsRowSlots) {
     ++table.leftOut;
   } else {
@@ -110,6 +132,7 @@ void ResetStatsTable(StatsTable& table) {
   table.leftOut = 0;
   table.filesRead = 0;
   table.badHeader = false;
+  table.steeredCount = 0;
 }
 
 bool ParseStatsRow(const char* line, StatsRow& row) {
@@ -117,16 +140,20 @@ bool ParseStatsRow(const char* line, StatsRow& row) {
   const std::size_t length = std::strlen(line);
   if (length > kLongestStatsLine) return false;
   std::memcpy(copy, line, length + 1);
-  char* fields[kFields];
+  char* fields[kFields + 1];
+  int count = 0;
   std::int32_t age = 0;
   std::int64_t quality = 0;
-  if (!SplitFields(copy, fields) || !ParseUtc(fields[0], row.utcMs) ||
+  row.steered = false;
+  row.ratePpm = 0;
+  if (!SplitFields(copy, fields, count) || !ParseUtc(fields[0], row.utcMs) ||
       !ParseInteger(fields[1], row.correctionMs) || !ParseInt32(fields[2], row.delayMs) ||
       !ParseInt32(fields[3], age) || fields[4][0] == '\0' || !ParseInteger(fields[5], quality) ||
       !ParseInt32(fields[8], row.intervalMin) || row.intervalMin < 0) {
     return false;
   }
-  return true;
+  row.steered = count == kFields + 1;
+  return !row.steered || ParseRate(fields[kFields], row.ratePpm);
 }
 
 void StartStatsFile(StatsFileReader& reader) {

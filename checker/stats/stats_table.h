@@ -16,6 +16,16 @@ struct StatsRow {
   std::int64_t correctionMs;  // new clock value minus the PC clock before
   std::int32_t delayMs;       // Tockwise's own: line feed seen -> clock set
   std::int32_t intervalMin;   // GPSTSyncInterval in force
+  bool steered;               // a minute of a steered clock (SteerClock=1): one field
+  double ratePpm;             // more, rate_ppm, the rate it was given; nothing was set
+};
+
+// A minute of a steered clock: when, its mean measured error as a correction
+// (positive: the PC clock was behind) and the rate given.
+struct SteeredRow {
+  std::int64_t utcMs;
+  std::int64_t correctionMs;
+  double ratePpm;
 };
 
 struct StatsTable {
@@ -25,7 +35,9 @@ struct StatsTable {
   int leftOut;    // rows beyond kStatsRowSlots
   int filesRead;
   bool badHeader;  // a file whose first line is not kStatsHeader (nothing read from it)
-  StatsRow rows[kStatsRowSlots];
+  StatsRow rows[kStatsRowSlots];  // the settings
+  int steeredCount;               // and the minutes of a steered clock, apart
+  SteeredRow steered[kStatsRowSlots];
 };
 
 void ResetStatsTable(StatsTable& table);

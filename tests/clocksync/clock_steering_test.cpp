@@ -6,6 +6,8 @@
 // figures are the simulated day's (tests/clocksync/discipline/).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -191,6 +193,36 @@ TEST(ClockSteering, SlowsAClockThatIsAhead) {
                 {},
                 {}};
   RunRow(row);
+}
+
+// With Statistics=1 a steered clock adds a row a minute beside the setting's:
+// the minute's mean error as a correction and the rate, as one field more.
+TEST(ClockSteering, KeepsARowAMinuteInTheStatisticsFile) {
+  const Row row{"statistics",
+                "SteerClock=1\r\nStatistics=1\r\n",
+                [] { At(170, Quit); },
+                1,
+                true,
+                {kStarted},
+                {}};
+  RunRow(row);
+  const std::string file = sim::read_whole_file("C:\\sim\\Tockwise-stats.csv");
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = file.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    lines.push_back(file.substr(at, end - at));
+  }
+  // The header, the first setting, and a row for each whole minute after it.
+  ASSERT_EQ(lines.size(), 4u) << file;
+  EXPECT_EQ(std::count(lines[1].begin(), lines[1].end(), ','), 8) << lines[1];
+  for (std::size_t i = 2; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 9);
+    // The simulated clock is right to the millisecond: no correction, no
+    // rate but the loop's first answer to the millisecond readings.
+    EXPECT_NE(lines[i].find(",0,0,300,GP,1,08,0.9,60,"), std::string::npos);
+    const double rate = std::stod(lines[i].substr(lines[i].rfind(',') + 1));
+    EXPECT_LE(std::abs(rate), 50.0);
+  }
 }
 
 }  // namespace

@@ -101,6 +101,12 @@ const RowForm kRowForms[] = {
     {"a large correction", "2026-12-12T22:35:20.123Z,-86400000,1,5,GN,2,,,0", true},
     {"a field missing", "2026-12-12T22:35:20.123Z,-37,1,1123,GP,1,08,0.9", false},
     {"a field too many", "2026-12-12T22:35:20.123Z,-37,1,1123,GP,1,08,0.9,60,1", false},
+    {"a steered minute: the rate", "2026-12-12T22:35:20.123Z,-1,0,1000,GP,1,08,0.9,60,-12.8", true},
+    {"a steered minute's rate unsigned", "2026-12-12T22:35:20.123Z,-1,0,1000,GP,1,08,0.9,60,12.8",
+     false},
+    {"a steered minute's rate in ms", "2026-12-12T22:35:20.123Z,-1,0,1000,GP,1,08,0.9,60,+1.2ms",
+     false},
+    {"two fields too many", "2026-12-12T22:35:20.123Z,-1,0,1000,GP,1,08,0.9,60,+12.8,1", false},
     {"no Z", "2026-12-12T22:35:20.123,-37,1,1123,GP,1,08,0.9,60", false},
     {"no milliseconds", "2026-12-12T22:35:20Z,-37,1,1123,GP,1,08,0.9,60", false},
     {"day 31 of November", "2026-11-31T22:35:20.123Z,-37,1,1123,GP,1,08,0.9,60", false},
@@ -174,6 +180,35 @@ TEST(CheckerStats, SummaryPrintedAndPageBesideTheFile) {
   EXPECT_GT(circles, 1000u);
   EXPECT_LE(circles, 2u * kPlotPoints);
   EXPECT_EQ(page.find("http"), std::string::npos) << "nothing fetched";
+}
+
+// A steered clock's minutes are summed up apart, after the settings, which
+// they leave as they were: the first setting and a step by hand.
+TEST(CheckerStats, SteeredMinutesApart) {
+  sim::reset();
+  sim::make_directory(kFolder);
+  std::string csv =
+      std::string(kStatsHeader) + "\r\n" + "2026-12-12T10:00:01.000Z,-37,1,1000,GP,1,08,0.9,60\r\n";
+  const char* const minutes[] = {"+1,0,1000,GP,1,08,0.9,60,-31.4", "-2,0,1000,GP,1,08,0.9,60,-38.4",
+                                 "+0,0,1000,GP,1,08,0.9,60,-37.2",
+                                 "+4,0,1000,GP,1,08,0.9,60,-25.6"};
+  for (int i = 0; i < 4; ++i) {
+    char utc[32];
+    std::snprintf(utc, sizeof utc, "2026-12-12T10:%02d:01.000Z,", i + 1);
+    csv += std::string(utc) + minutes[i] + "\r\n";
+  }
+  csv += "2026-12-12T12:00:01.000Z,-2012,1,1000,GP,1,08,0.9,60\r\n";
+  sim::write_whole_file(kCsv, csv);
+  ASSERT_EQ(Report(kCsv), 0) << sim::stdout_text();
+  const std::string out = sim::stdout_text();
+  for (const char* piece :
+       {"  settings: 2, from 2026-12-12 10:00Z to 2026-12-12 12:00Z",
+        "  steered (SteerClock=1): 4 minutes, from 2026-12-12 10:01Z to 2026-12-12 10:04Z\n",
+        "  its error as a correction: median +0 ms, 95% within 4 ms, largest +4 ms\n",
+        "  the rate it was given: -38.4 to -25.6 ppm\n"}) {
+    EXPECT_NE(out.find(piece), std::string::npos) << piece << "\n" << out;
+  }
+  EXPECT_EQ(out.find("rows skipped"), std::string::npos) << out;
 }
 
 struct RefusalRow {
