@@ -31,7 +31,7 @@ constexpr char kLog[] = "C:\\sim\\Tockwise.log";
 constexpr char kFlag[] = "C:\\sim\\Shutdown.flg";
 constexpr std::uint64_t kSecondUs = 1000000;
 constexpr std::uint64_t kLineFeedAfterUs = 300000;  // the GGA's second to its line feed
-constexpr int kRunSeconds = 180;
+constexpr int kRunSeconds = 480;
 constexpr char kStarted[] = "Clock steering started";
 constexpr char kReleased[] = "Clock steering released";
 constexpr char kRefusedW32Time[] =
@@ -150,6 +150,13 @@ TEST(ClockSteering, StartsAfterTheFirstSettingAndHandsTheRateBack) {
        true,
        {"Clock stepped by -2000 ms: beyond the steering limit of 500 ms"},
        {}},
+      {"a right clock locks within minutes",
+       "SteerClock=1\r\n",
+       [] { At(470, Quit); },
+       1,
+       true,
+       {"Clock steering locked: error "},
+       {"Clock stepped"}},
       {"a clock put 200 ms ahead is slewed, not stepped",
        "SteerClock=1\r\n",
        [] {

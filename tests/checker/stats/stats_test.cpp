@@ -209,6 +209,10 @@ TEST(CheckerStats, SteeredMinutesApart) {
     EXPECT_NE(out.find(piece), std::string::npos) << piece << "\n" << out;
   }
   EXPECT_EQ(out.find("rows skipped"), std::string::npos) << out;
+  const std::string page = sim::read_whole_file(kPage);
+  for (const char* id : {"steered", "rate"}) {
+    EXPECT_NE(page.find(std::string("<svg id=\"") + id + "\""), std::string::npos) << id;
+  }
 }
 
 struct RefusalRow {
