@@ -93,16 +93,20 @@ void NoteMinute(double timeS, double errorS, const platform::SystemTime& gpsValu
   steering.taken = 0;
 }
 
+// Both would steer the clock.
+bool TimeServiceRefuses() {
+  if (platform::time_service_state() != platform::TimeServiceState::kRunning) return false;
+  Say("Clock steering refused: the Windows Time service is running and steers the clock too");
+  return true;
+}
+
 }  // namespace
 
+// Looked at when the program starts, so that the refusal shows at once, and
+// again when steering would start (the first setting may come much later).
 void PrepareClockSteering() {
   steering = SteeringState{};
-  if (!SteeringWanted()) return;
-  if (platform::time_service_state() == platform::TimeServiceState::kRunning) {
-    Say("Clock steering refused: the Windows Time service is running and steers the clock too");
-    return;
-  }
-  steering.allowed = true;
+  steering.allowed = SteeringWanted() && !TimeServiceRefuses();
 }
 
 bool ClockIsSteered() {
@@ -111,6 +115,10 @@ bool ClockIsSteered() {
 
 void StartClockSteering() {
   if (!steering.allowed || steering.active) return;
+  if (TimeServiceRefuses()) {
+    steering.allowed = false;
+    return;
+  }
   platform::ClockAdjustment now{};
   if (!platform::get_clock_adjustment(now) ||
       !platform::set_clock_adjustment(now.increment, false)) {

@@ -123,6 +123,17 @@ TEST(ClockSteering, StartsAfterTheFirstSettingAndHandsTheRateBack) {
        false,
        {kRefusedW32Time},
        {kStarted}},
+      {"refused when the Windows Time service starts before the first setting",
+       "SteerClock=1\r\n",
+       [] {
+         sim::schedule_at_us(
+             500000, [] { sim::set_time_service_state(platform::TimeServiceState::kRunning); });
+         At(120, Quit);
+       },
+       1,
+       false,
+       {kRefusedW32Time},
+       {kStarted}},
       {"refused when the rate cannot be set",
        "SteerClock=1\r\n",
        [] {
