@@ -22,14 +22,19 @@ using ReadFileTime = void(WINAPI*)(LPFILETIME);
 
 // GetSystemTimePreciseAsFileTime came with Windows 8: looked up, not
 // imported, so that the programs still load on Windows 7.
+ReadFileTime LookUpPreciseReader() {
+  const HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  if (kernel == nullptr) return nullptr;
+  const FARPROC found = GetProcAddress(kernel, "GetSystemTimePreciseAsFileTime");
+  return reinterpret_cast<ReadFileTime>(reinterpret_cast<void (*)()>(found));
+}
+
+// Looked up once as the program starts: a function's own static would be
+// guarded for threads, which brings the thread library's imports along.
+const ReadFileTime preciseReader = LookUpPreciseReader();
+
 ReadFileTime PreciseReader() {
-  static const ReadFileTime reader = []() -> ReadFileTime {
-    const HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    if (kernel == nullptr) return nullptr;
-    const FARPROC found = GetProcAddress(kernel, "GetSystemTimePreciseAsFileTime");
-    return reinterpret_cast<ReadFileTime>(reinterpret_cast<void (*)()>(found));
-  }();
-  return reader;
+  return preciseReader;
 }
 
 }  // namespace
