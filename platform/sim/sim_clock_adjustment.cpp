@@ -1,5 +1,6 @@
 // The simulated clock rate: what SetSystemTimeAdjustment was given. Setting it
-// needs the set-time privilege, as on Windows.
+// needs the set-time privilege, as on Windows. The PC clock moves by
+// adjustment / increment of its own rate (the tick count does not).
 #include "platform/sim/sim_clock_adjustment.h"
 
 #include "platform/sim/sim.h"
@@ -34,6 +35,7 @@ namespace sim {
 void set_clock_increment(std::uint32_t increment) {
   adjustment().state.increment = increment;
   adjustment().state.adjustment = increment;
+  sim::internal::set_clock_rate_ppm(0);
 }
 
 void set_clock_adjustment_fails(bool fails) {
@@ -73,6 +75,7 @@ bool set_clock_adjustment(std::uint32_t value, bool disabled) {
   // Disabling restores the clock's own rate.
   a.state.adjustment = disabled ? a.state.increment : value;
   a.state.disabled = disabled;
+  sim::internal::set_clock_rate_ppm(sim::clock_rate_ppm());
   return true;
 }
 
