@@ -12,6 +12,7 @@
 #include "clocksync/driver.h"
 #include "clocksync/keyboard.h"
 #include "platform/clock.h"
+#include "platform/clock_adjustment.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_console.h"
 #include "platform/sim/sim_serial.h"
@@ -92,6 +93,36 @@ int MinutesReadAs(const std::string& file, const std::string& reading) {
     ++count;
   }
   return count;
+}
+
+// What the test below relies on: the simulated clock gains what its drift
+// and the adjustment give it, and the tick count what the time base does.
+TEST(SteeredDrift, SimulatedClockRunsAtTheAdjustmentsRate) {
+  const struct {
+    const char* name;
+    std::int32_t units;  // beside the increment of 156250
+    bool disabled;
+    double gainedUs;  // over 1000 s of a clock drifting +150 ppm
+  } rows[] = {
+      {"64 units faster", 64, false, 150000 + 409600},
+      {"32 units slower", -32, false, 150000 - 204800},
+      {"handed back: its own rate", 0, true, 150000},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    sim::reset();
+    sim::set_pc_clock({150, 0, 86400, 15625, true});
+    ASSERT_TRUE(platform::set_clock_adjustment(156250 + row.units, false));
+    if (row.disabled) {
+      ASSERT_TRUE(platform::set_clock_adjustment(0, true));
+    }
+    const std::uint64_t before = sim::utc_100ns();
+    const std::uint32_t tick = platform::tick_count();
+    sim::advance_us(1000 * kSecondUs);
+    const double gainedUs = (static_cast<double>(sim::utc_100ns() - before) - 1e10) / 10;
+    EXPECT_NEAR(gainedUs, row.gainedUs, 0.2);
+    EXPECT_EQ(platform::tick_count() - tick, 1000000u);
+  }
 }
 
 TEST(SteeredDrift, HoldsADriftingClockWithoutSteppingBack) {
