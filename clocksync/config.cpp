@@ -13,6 +13,7 @@
 #include "clocksync/settings/settings_file_found.h"
 #include "clocksync/settings/settings_warning.h"
 #include "clocksync/settings/state.h"
+#include "clocksync/settings/steering_setting.h"
 #include "clocksync/settings/sync_interval.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -82,6 +83,7 @@ bool LoadConfiguration() {
   programState.syncIntervalMinutes = ReadSyncInterval(configPath);
   LoadReceiverSettings(configPath);
   LoadStatisticsSetting(configPath, directory);
+  LoadSteeringSetting(configPath);
   return true;
 }
 

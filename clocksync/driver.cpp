@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "clocksync/clock_steering.h"
 #include "clocksync/config.h"
 #include "clocksync/diagnostics/diagnostics.h"
 #include "clocksync/keyboard.h"
@@ -91,6 +92,7 @@ void RunMainLoop() {
   while (end != PassEnd::kShutdown) {
     if (end == PassEnd::kPromptAgain) WriteText(kPrompt);
     ServiceReceiverLink();
+    KeepClockSteered();
     CheckDiagnostics();
     const std::uint8_t key = PollKey();
     PauseReadingReceiver(kPassPauseMs);
@@ -111,9 +113,11 @@ int RunTockwise(int argc, char** argv) {
   if (!LoadConfiguration()) return kExitRefused;
   if (!serviceMode) ApplyCommandLineNumbers(argc, argv);
   PrintBanner();
+  PrepareClockSteering();
   StartDiagnostics(!serviceMode);
   NameSettingsWarnings();
   RunMainLoop();
+  ReleaseClockSteering();
   WriteLogLine("Program shutdown");
   return 0;
 }

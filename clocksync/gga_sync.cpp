@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "clocksync/clock_steering.h"
 #include "clocksync/diagnostics/diagnostics.h"
 #include "clocksync/link/date_rule.h"
 #include "clocksync/link/receiver_date.h"
@@ -196,14 +197,22 @@ void SyncClockFromGga(const char* text) {
   Field fixField;
   if (!CopyNmeaField(text, 1, timeField) || !CopyNmeaField(text, 6, fixField)) return;
   if (!FixQualityAccepted(fixField)) return;
-  // A date the receiver corrects does not wait for the interval.
+  // A date the receiver corrects does not wait for the interval, and a
+  // steered clock is measured by every GGA.
   const bool due = IntervalHasPassed(seenTick);
-  if (!due && !receiverSettings.setDate) return;
+  const bool steered = ClockIsSteered();
+  if (!due && !steered && !receiverSettings.setDate) return;
 
   SentenceTime time{};
   Setting setting{};
   if (!SplitTime(timeField, time)) return;
   if (!NewClockValue(time, seenTick, setting)) return;
+  // A date put right is a setting, steered or not: the steering measures
+  // the time of day.
+  if (steered && !setting.dateCorrected) {
+    SteerClockFromGga(seenTick, setting.pcUnits - setting.units, setting.value, text);
+    return;
+  }
   if (!due && !setting.dateCorrected) return;
   if (!platform::set_system_time(setting.value)) {
     NoteSettingRefused(platform::last_error());
@@ -214,4 +223,5 @@ void SyncClockFromGga(const char* text) {
 
   ReportSetting(time, text);
   KeepSetting(setting, seenTick, text);
+  StartClockSteering();
 }

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "service/child_watch.h"
+#include "service/clock_rate_handback.h"
 #include "service/service_events.h"
 #include "service/service_status.h"
 
@@ -64,6 +65,7 @@ void ServiceMain(std::uint32_t /*argc*/, char** /*argv*/) {
       // The child ended by itself; when a stop came in meanwhile, it is
       // answered below.
       if (ServiceRunning()) NoteChildEndedByItself();
+      HandBackClockRate();
       if (ReportChildGone()) {
         ReleaseChild();
         return;
@@ -81,6 +83,7 @@ void ServiceMain(std::uint32_t /*argc*/, char** /*argv*/) {
       break;
   }
   WaitForChildToEnd(serviceState.childProcess);
+  HandBackClockRate();
   if (exitCode == platform::kNoError) NoteServiceStopped(stoppedForShutdown);
   ReportStopped(exitCode);  // the child has ended, by the flag file or by force
   ReleaseChild();

@@ -18,24 +18,58 @@ constexpr const char* kStyle =
 
 // Rows first to last in at most kPlotPoints / 2 buckets of consecutive rows;
 // each bucket gives its lowest and highest value, so that no outlier hides.
-template <typename Value>
-void PlotEnvelope(PageWriter& page, const PlotFrame& frame, const StatsTable& table, Value value,
+template <typename Time, typename Value>
+void PlotEnvelope(PageWriter& page, const PlotFrame& frame, int count, Time at, Value value,
                   const char* kind) {
-  const int buckets = std::min(table.count, kPlotPoints / 2);
+  const int buckets = std::min(count, kPlotPoints / 2);
   for (int b = 0; b < buckets; ++b) {
-    const int from = static_cast<int>(static_cast<long long>(b) * table.count / buckets);
-    const int to = static_cast<int>(static_cast<long long>(b + 1) * table.count / buckets);
+    const int from = static_cast<int>(static_cast<long long>(b) * count / buckets);
+    const int to = static_cast<int>(static_cast<long long>(b + 1) * count / buckets);
     int low = from;
     int high = from;
     for (int i = from; i < to; ++i) {
       if (value(i) < value(low)) low = i;
       if (value(i) > value(high)) high = i;
     }
-    PlotPoint(page, frame, static_cast<double>(table.rows[low].utcMs), value(low), kind);
-    if (high != low) {
-      PlotPoint(page, frame, static_cast<double>(table.rows[high].utcMs), value(high), kind);
-    }
+    PlotPoint(page, frame, at(low), value(low), kind);
+    if (high != low) PlotPoint(page, frame, at(high), value(high), kind);
   }
+}
+
+auto SettingTime(const StatsTable& table) {
+  return [&table](int i) { return static_cast<double>(table.rows[i].utcMs); };
+}
+
+// A steered clock's minutes (SteerClock=1): one value of each against time.
+template <typename Value>
+void SteeredPlot(PageWriter& page, const StatsTable& table, const char* id, const char* title,
+                 const char* yLabel, Value value) {
+  const int count = table.steeredCount;
+  auto at = [&table](int i) { return static_cast<double>(table.steered[i].utcMs); };
+  PlotFrame frame{at(0), at(0), 0, 0, true};
+  for (int i = 0; i < count; ++i) {
+    frame.x0 = std::min(frame.x0, at(i));
+    frame.x1 = std::max(frame.x1, at(i));
+    frame.y0 = std::min(frame.y0, value(i));
+    frame.y1 = std::max(frame.y1, value(i));
+  }
+  WidenRange(frame.x0, frame.x1);
+  WidenRange(frame.y0, frame.y1);
+  BeginPlot(page, id, title, frame, "time (UTC)", yLabel);
+  PlotEnvelope(page, frame, count, at, value, "corr");
+  EndPlot(page);
+}
+
+void SteeredPlots(PageWriter& page, const StatsTable& table) {
+  if (table.steeredCount == 0) return;
+  Append(page,
+         "<p>The clock was steered (SteerClock=1): each point is one minute, its mean error "
+         "as a correction, and the rate the clock was given.</p>\n");
+  SteeredPlot(page, table, "steered", "The steered clock's error, minute by minute",
+              "ms (+: the PC clock was behind)",
+              [&table](int i) { return static_cast<double>(table.steered[i].correctionMs); });
+  SteeredPlot(page, table, "rate", "The rate the clock was given", "ppm (+: faster)",
+              [&table](int i) { return table.steered[i].ratePpm; });
 }
 
 void CorrectionPlot(PageWriter& page, const StatsTable& table, const StatsSummary& s) {
@@ -49,8 +83,8 @@ void CorrectionPlot(PageWriter& page, const StatsTable& table, const StatsSummar
   BeginPlot(page, "correction", "The correction at each setting", frame, "time (UTC)",
             "ms (+: the PC clock was behind)");
   PlotEnvelope(
-      page, frame, table, [&](int i) { return static_cast<double>(table.rows[i].correctionMs); },
-      "corr");
+      page, frame, table.count, SettingTime(table),
+      [&](int i) { return static_cast<double>(table.rows[i].correctionMs); }, "corr");
   EndPlot(page);
 }
 
@@ -79,7 +113,7 @@ void DriftPlot(PageWriter& page, const StatsTable& table, const StatsSummary& s)
   BeginPlot(page, "drift", "The PC clock's drift: where it would be without Tockwise", frame,
             "time (UTC); the red line is the drift fitted", "ms ahead of UTC");
   PlotEnvelope(
-      page, frame, table, [&](int i) { return wander[i]; }, "drift");
+      page, frame, table.count, SettingTime(table), [&](int i) { return wander[i]; }, "drift");
   PlotLine(page, frame, static_cast<double>(s.firstMs), 0, static_cast<double>(s.lastMs), fitEnd,
            "fit");
   EndPlot(page);
@@ -157,5 +191,6 @@ void BuildReportPage(const StatsTable& table, const StatsSummary& summary, const
   CorrectionPlot(page, table, summary);
   DriftPlot(page, table, summary);
   Histograms(page, table, summary);
+  SteeredPlots(page, table);
   Append(page, "</body></html>\n");
 }

@@ -6,6 +6,7 @@ namespace {
 
 constexpr int kWholeMsFields = 9;
 constexpr int kFields = 11;
+constexpr int kSteeredFields = kFields + 1;  // and a steered minute's rate
 
 bool IsDigit(char ch) {
   return ch >= '0' && ch <= '9';
@@ -79,22 +80,22 @@ bool ParseInt32(const char* text, std::int32_t& value) {
 }
 
 // Splits at the commas into fields; false unless there are as many as a row
-// of either form has.
-bool SplitFields(char* line, char* (&fields)[kFields], int& count) {
+// of either form has, or one more than the newer (a steered minute's rate).
+bool SplitFields(char* line, char* (&fields)[kSteeredFields], int& count) {
   count = 0;
   fields[count++] = line;
   for (char* p = line; *p != '\0'; ++p) {
     if (*p != ',') continue;
-    if (count == kFields) return false;
+    if (count == kSteeredFields) return false;
     *p = '\0';
     fields[count++] = p + 1;
   }
-  return count == kFields || count == kWholeMsFields;
+  return count == kFields || count == kWholeMsFields || count == kSteeredFields;
 }
 
 // correction_us and clock_reading; a row without them is of a clock read with
 // its tick, to the ms.
-bool ParseReading(char* (&fields)[kFields], int count, StatsRow& row) {
+bool ParseReading(char* (&fields)[kSteeredFields], int count, StatsRow& row) {
   row.exactMs = static_cast<double>(row.correctionMs);
   row.lagMs = kTickReadingLagMs;
   if (count == kWholeMsFields) return true;
@@ -107,10 +108,31 @@ bool ParseReading(char* (&fields)[kFields], int count, StatsRow& row) {
   return true;
 }
 
+// [-+][0-9]{1,6}\.[0-9]: as Tockwise writes it ("%+.1f").
+bool ParseRate(const char* text, double& rate) {
+  if (*text != '-' && *text != '+') return false;
+  const bool negative = *text++ == '-';
+  int digits = 0;
+  double value = 0;
+  for (; IsDigit(*text); ++text, ++digits) value = value * 10 + (*text - '0');
+  if (digits == 0 || digits > 6 || text[0] != '.' || !IsDigit(text[1]) || text[2] != '\0') {
+    return false;
+  }
+  value += (text[1] - '0') / 10.0;
+  rate = negative ? -value : value;
+  return true;
+}
+
 void AddRow(StatsTable& table, const char* line) {
   StatsRow row{};
   if (!ParseStatsRow(line, row)) {
     ++table.malformed;
+  } else if (row.steered) {
+    if (table.steeredCount == kStatsRowSlots) {
+      ++table.leftOut;
+    } else {
+      table.steered[table.steeredCount++] = SteeredRow{row.utcMs, row.correctionMs, row.ratePpm};
+    }
   } else if (table.count == kStatsRowSlots) {
     ++table.leftOut;
   } else {
@@ -127,6 +149,7 @@ void ResetStatsTable(StatsTable& table) {
   table.leftOut = 0;
   table.filesRead = 0;
   table.badHeader = false;
+  table.steeredCount = 0;
 }
 
 bool ParseStatsRow(const char* line, StatsRow& row) {
@@ -134,17 +157,21 @@ bool ParseStatsRow(const char* line, StatsRow& row) {
   const std::size_t length = std::strlen(line);
   if (length > kLongestStatsLine) return false;
   std::memcpy(copy, line, length + 1);
-  char* fields[kFields];
+  char* fields[kSteeredFields];
   int count = 0;
   std::int32_t age = 0;
   std::int64_t quality = 0;
+  row.steered = false;
+  row.ratePpm = 0;
   if (!SplitFields(copy, fields, count) || !ParseUtc(fields[0], row.utcMs) ||
       !ParseInteger(fields[1], row.correctionMs) || !ParseInt32(fields[2], row.delayMs) ||
       !ParseInt32(fields[3], age) || fields[4][0] == '\0' || !ParseInteger(fields[5], quality) ||
       !ParseInt32(fields[8], row.intervalMin)) {
     return false;
   }
-  return ParseReading(fields, count, row);
+  if (!ParseReading(fields, count, row)) return false;
+  row.steered = count == kSteeredFields;
+  return !row.steered || ParseRate(fields[kFields], row.ratePpm);
 }
 
 void StartStatsFile(StatsFileReader& reader) {

@@ -2,7 +2,8 @@
 // utc,correction_ms,delay_ms,age_ms,talker,quality,satellites,hdop,interval_min,
 // correction_us,clock_reading with CR LF line ends. Files written before the
 // last two columns came are read too: their corrections are whole ms of a
-// clock read with its tick.
+// clock read with its tick. A steered clock (SteerClock=1) adds a row a
+// minute with one field more, the rate it was given in ppm ("+12.8").
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,16 @@ struct StatsRow {
   std::int32_t intervalMin;   // GPSTSyncInterval in force (below 0 in old rows)
   double exactMs;             // the correction as precisely as the file has it
   double lagMs;               // the PC clock's reading lagged it by 0 up to this
+  bool steered;               // a minute of a steered clock (SteerClock=1): one field
+  double ratePpm;             // more, rate_ppm, the rate it was given; nothing was set
+};
+
+// A minute of a steered clock: when, its mean measured error as a correction
+// (positive: the PC clock was behind) and the rate given.
+struct SteeredRow {
+  std::int64_t utcMs;
+  std::int64_t correctionMs;
+  double ratePpm;
 };
 
 struct StatsTable {
@@ -36,7 +47,9 @@ struct StatsTable {
   int leftOut;    // rows beyond kStatsRowSlots
   int filesRead;
   bool badHeader;  // a file whose first line is no statistics header (nothing read from it)
-  StatsRow rows[kStatsRowSlots];
+  StatsRow rows[kStatsRowSlots];  // the settings
+  int steeredCount;               // and the minutes of a steered clock, apart
+  SteeredRow steered[kStatsRowSlots];
 };
 
 void ResetStatsTable(StatsTable& table);

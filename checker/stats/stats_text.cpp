@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "checker/stats/steering_summary.h"
+
 namespace {
 
 void Line(SummaryText& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -94,6 +96,22 @@ void IntervalLines(const StatsSummary& s, SummaryText& text) {
   }
 }
 
+// A steered clock's minutes, apart from the settings: how far off it was
+// (the minute's mean) and the rates it was given.
+void SteeringLines(const StatsTable& table, SummaryText& text) {
+  SteeringSummary s;
+  if (!SummarizeSteering(table, s)) return;
+  char first[24];
+  char last[24];
+  FormatUtcMinute(s.firstMs, first);
+  FormatUtcMinute(s.lastMs, last);
+  Line(text, "  steered (SteerClock=1): %d minutes, from %s to %s", s.minutes, first, last);
+  Line(text, "  its error as a correction: median %+lld ms, 95%% within %lld ms, largest %+lld ms",
+       static_cast<long long>(s.correctionMedian), static_cast<long long>(s.correctionP95),
+       static_cast<long long>(s.correctionLargest));
+  Line(text, "  the rate it was given: %+.1f to %+.1f ppm", s.lowestRatePpm, s.highestRatePpm);
+}
+
 }  // namespace
 
 void FormatUtcMinute(std::int64_t utcMs, char (&text)[24]) {
@@ -141,4 +159,5 @@ void FormatSummary(const StatsTable& table, const StatsSummary& s, const char* p
   Line(text, "  largest %d ms", static_cast<int>(s.delayMax));
   GapLines(s, text);
   IntervalLines(s, text);
+  SteeringLines(table, text);
 }

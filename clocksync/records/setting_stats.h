@@ -38,6 +38,18 @@ using StatsRow = char[kStatsRowSize];
 // The row of one setting, "\r\n" included; interval is GPSTSyncInterval.
 void FormatStatsRow(const SettingFacts& facts, std::int32_t interval, StatsRow& row);
 
+// A minute of a steered clock (SteerClock=1): the same eleven fields, the
+// clock value being the GPS time of the minute's last measurement,
+// correction_ms and correction_us the minute's mean measured error turned
+// into a correction (positive: the PC clock was behind), delay_ms 0 (nothing
+// was set), and a twelfth field, the rate the clock was given in ppm
+// ("+12.8"). A file holds both kinds; the header stays the settings' own.
+struct SteeringFacts {
+  SettingFacts minute;  // all but delayMs, which is 0
+  double ratePpm;
+};
+void FormatSteeringRow(const SteeringFacts& facts, std::int32_t interval, StatsRow& row);
+
 // Reads Statistics from the configuration file ("1" on; "0" or missing off;
 // any other value is named on the console and counts as off) and builds the
 // file's paths in the log's directory.
@@ -49,6 +61,9 @@ void TurnStatisticsOff();
 // Appends the setting's row when Statistics is on. False, with the error of
 // the call that failed, when the row could not be written whole.
 bool KeepSettingRow(const SettingFacts& facts, std::uint32_t& error);
+
+// Appends the minute's row when Statistics is on, as KeepSettingRow does.
+bool KeepSteeringRow(const SteeringFacts& facts, std::uint32_t& error);
 
 // The file's path (empty while Statistics is off).
 const char* StatisticsPath();

@@ -146,6 +146,17 @@ bool KeepSettingRow(const SettingFacts& facts, std::uint32_t& error) {
   return AppendRow(row, error);
 }
 
+bool KeepSteeringRow(const SteeringFacts& facts, std::uint32_t& error) {
+  if (!stats.on) return true;
+  if (!stats.pathsFit) {
+    error = kErrorFilenameExcedRange;
+    return false;
+  }
+  StatsRow row;
+  FormatSteeringRow(facts, programState.syncIntervalMinutes, row);
+  return AppendRow(row, error);
+}
+
 const char* StatisticsPath() {
   return stats.on ? stats.path : "";
 }

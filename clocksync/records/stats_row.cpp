@@ -67,3 +67,12 @@ void FormatStatsRow(const SettingFacts& facts, std::int32_t interval, StatsRow& 
                 static_cast<long long>(RoundedUs(facts.correctionUnits)),
                 facts.preciseReading ? "precise" : "tick");
 }
+
+void FormatSteeringRow(const SteeringFacts& facts, std::int32_t interval, StatsRow& row) {
+  SettingFacts minute = facts.minute;
+  minute.delayMs = 0;
+  FormatStatsRow(minute, interval, row);
+  // The rate goes where the settings' row ends, before its line end.
+  const std::size_t end = std::strlen(row) - 2;
+  std::snprintf(row + end, sizeof row - end, ",%+.1f\r\n", facts.ratePpm);
+}

@@ -42,7 +42,9 @@ void set_tick_count(std::uint32_t ticks);
 // move with the clock tick (GetSystemTime, GetSystemTimeAsFileTime) give the
 // clock as it was at the last tick of tickUs, or its value when it was set
 // since; GetSystemTimePreciseAsFileTime reads it to 100 ns where Windows has
-// it (preciseReading: Windows 8 and later).
+// it (preciseReading: Windows 8 and later). A rate set through
+// set_clock_adjustment moves it by adjustment / increment besides
+// (sim_clock_adjustment.h).
 struct PcClock {
   double driftPpm = 0;
   double wanderPpm = 0;

@@ -21,6 +21,10 @@ struct ClockState {
   sim::PcClock model = sim::kIdealPcClock;
   std::uint64_t anchorUs = 0;     // the time base when the clock was last set
   std::uint64_t anchorUnits = 0;  // FILETIME units it was set to
+  double anchorRateGainUs = 0;    // rate_gained_us at the anchor
+  double ratePpm = 0;             // the rate SetSystemTimeAdjustment gives, beside the model's
+  std::uint64_t rateSinceUs = 0;  // since when
+  double rateGainBeforeUs = 0;    // and what the earlier rates had gained by then
   bool failNextSet = false;
   bool setAlwaysFails = false;
   std::uint32_t toleranceMs = 0;
@@ -72,10 +76,21 @@ double gained_us(const sim::PcClock& model, std::uint64_t us) {
   return ppmUs * 1e-6;
 }
 
+// Microseconds the adjustments given through SetSystemTimeAdjustment have
+// gained from 0 to us. A time before the last change of rate is taken at the
+// new rate: only a tick's reading asks for one, and it is off by the rates'
+// difference over a tick (at most 16 ms), microseconds.
+double rate_gained_us(std::uint64_t us) {
+  const ClockState& c = clock();
+  const double since = static_cast<double>(us) - static_cast<double>(c.rateSinceUs);
+  return c.rateGainBeforeUs + c.ratePpm * since * 1e-6;
+}
+
 // The PC clock, to 100 ns, when the time base reads us (not before the anchor).
 std::uint64_t pc_units_at(std::uint64_t us) {
   const ClockState& c = clock();
-  const double gained = gained_us(c.model, us) - gained_us(c.model, c.anchorUs);
+  const double gained = gained_us(c.model, us) - gained_us(c.model, c.anchorUs) +
+                        rate_gained_us(us) - c.anchorRateGainUs;
   const auto gainedUnits = static_cast<std::int64_t>(std::floor(gained * kUnitsPerUs));
   return c.anchorUnits + (us - c.anchorUs) * kUnitsPerUs + gainedUnits;
 }
@@ -92,6 +107,7 @@ std::uint64_t coarse_units() {
 void set_pc_units(std::uint64_t units) {
   clock().anchorUs = clock().nowUs;
   clock().anchorUnits = units;
+  clock().anchorRateGainUs = rate_gained_us(clock().nowUs);
 }
 
 void reset_clock() {
@@ -215,6 +231,13 @@ bool advance_until_us(std::uint64_t targetUs, const std::function<bool()>& done)
     fn();
   }
   return true;
+}
+
+void set_clock_rate_ppm(double ppm) {
+  ClockState& c = clock();
+  c.rateGainBeforeUs = rate_gained_us(c.nowUs);
+  c.rateSinceUs = c.nowUs;
+  c.ratePpm = ppm;
 }
 
 }  // namespace sim::internal

@@ -48,6 +48,10 @@ long rename_file(const char* from, const char* to);
 // time-out is this with its object's state as done().
 bool advance_until_us(std::uint64_t targetUs, const std::function<bool()>& done);
 
+// The rate the clock adjustment gives the PC clock from now on, in ppm beside
+// its model's drift (0: the clock's own rate).
+void set_clock_rate_ppm(double ppm);
+
 // What platform::last_error gives until the next failure.
 void set_last_error(std::uint32_t code);
 

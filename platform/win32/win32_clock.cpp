@@ -29,8 +29,8 @@ ReadFileTime LookUpPreciseReader() {
   return reinterpret_cast<ReadFileTime>(reinterpret_cast<void (*)()>(found));
 }
 
-// Looked up once as the program starts: a function's own static would bring
-// in the thread library's guard (and its imports) for a one-thread program.
+// Looked up once as the program starts: a function's own static would be
+// guarded for threads, which brings the thread library's imports along.
 const ReadFileTime preciseReader = LookUpPreciseReader();
 
 ReadFileTime PreciseReader() {

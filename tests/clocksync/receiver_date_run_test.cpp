@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "clocksync/clock_steering.h"
 #include "clocksync/diagnostics/diagnostics.h"
 #include "clocksync/gga_sync.h"
 #include "clocksync/link/receiver_date.h"
 #include "clocksync/settings/receiver_settings.h"
 #include "clocksync/settings/state.h"
+#include "clocksync/settings/steering_setting.h"
 #include "platform/sim/sim.h"
 #include "tests/clocksync/test_support.h"
 
@@ -214,6 +216,36 @@ TEST(ReceiverDate, SequencesSetTheDateOrNameIt) {
     EXPECT_EQ(set, row.set);
     EXPECT_EQ(DiagnosticLines(), row.lines);
   }
+}
+
+// A steered clock (SteerClock=1) is measured, not set, by its GGAs; a date
+// the receiver corrects is still set at once, as a setting.
+TEST(ReceiverDate, SetWhileTheClockIsSteered) {
+  sim::reset();
+  test::ResetProgramState();
+  receiverSettings = ReceiverSettings{};
+  receiverSettings.setDate = true;
+  programState.syncIntervalMinutes = 60;
+  sim::write_whole_file("C:\\sim\\Tockwise.ini", "[Tockwise]\r\nSteerClock=1\r\n");
+  LoadSteeringSetting("C:\\sim\\Tockwise.ini");
+  PrepareClockSteering();
+  sim::advance_ms(1000);
+  sim::set_utc(Time(2025, 6, 15, 12, 0, 0, 300));
+  const char* const seconds[] = {"120000", "120001", "120002", "120003"};
+  std::vector<std::string> set;
+  for (int i = 0; i < 4; ++i) {
+    // The PC loses its date once steering runs (a day back, as after a
+    // sleep with a dead battery).
+    if (i == 2) sim::set_utc(Time(2025, 6, 14, 12, 0, 2, 300));
+    NoteDateSentence(Rmc(seconds[i], "A", "150625").c_str());
+    const int before = sim::set_time_successes();
+    SyncClockFromGga(Gga(seconds[i]).c_str());
+    if (sim::set_time_successes() > before) set.push_back(ToSecond(sim::utc()));
+    EXPECT_TRUE(ClockIsSteered()) << seconds[i];
+    sim::advance_ms(1000);
+  }
+  EXPECT_EQ(set, (std::vector<std::string>{"2025-06-15 12:00:01", "2025-06-15 12:00:03"}));
+  EXPECT_TRUE(ClockIsSteered());
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 
+#include "clocksync/clock_steering.h"
 #include "clocksync/diagnostics/diagnostics.h"
 #include "clocksync/link/receiver_date.h"
 #include "clocksync/records/setting_stats.h"
 #include "clocksync/settings/state.h"
+#include "clocksync/settings/steering_setting.h"
 
 namespace test {
 
@@ -42,6 +44,8 @@ void ResetProgramState() {
   ForgetReceivedDate(DayNumber(2024, 1, 1));  // a build day the tests' dates follow
   StartDiagnostics(true);
   TurnStatisticsOff();
+  TurnSteeringOff();
+  PrepareClockSteering();
 }
 
 }  // namespace test

@@ -17,7 +17,8 @@ std::string Show(const platform::SystemTime& time);
 
 // Puts programState back to its initial values, forgets the receiver's date
 // (judging dates by a build day of 2024-01-01), starts the diagnostics
-// afresh (on the time base just reset) and turns the statistics file off.
+// afresh (on the time base just reset) and turns the statistics file and the
+// clock steering off.
 void ResetProgramState();
 
 }  // namespace test

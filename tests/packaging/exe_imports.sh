@@ -61,21 +61,25 @@ token=(OpenProcessToken GetTokenInformation LookupPrivilegeValueA)
 file_upkeep=(MoveFileExA SetEndOfFile)
 settings_writing=(WritePrivateProfileStringA CopyFileA)
 event_log=(RegisterEventSourceA ReportEventA DeregisterEventSource)
+clock_rate=(SetSystemTimeAdjustment GetSystemTimeAdjustment AdjustTokenPrivileges)
 
+# Tockwise asks whether the Windows Time service runs and enables its set-time
+# privilege before it steers the clock's rate.
 present Tockwise.exe "${serial[@]}" ReadConsoleInputA SetSystemTime GetPrivateProfileSectionA \
-  "${file_upkeep[@]}" "${event_log[@]}"
-absent Tockwise.exe "${service_manager[@]}" "${service_queries[@]}" ChangeServiceConfig2A "${window[@]}" "${process[@]}" \
-  "${port_list[@]}" "${token[@]}" "${settings_writing[@]}"
+  "${file_upkeep[@]}" "${event_log[@]}" "${service_queries[@]}" "${clock_rate[@]}"
+absent Tockwise.exe "${service_manager[@]}" ChangeServiceConfig2A "${window[@]}" "${process[@]}" \
+  "${port_list[@]}" "${settings_writing[@]}"
 
+# The service hands the clock's rate back when its Tockwise died steering it.
 present SvcTockwise.exe "${service_manager[@]}" "${service_config[@]}" "${window[@]}" "${process[@]}" \
-  "${event_log[@]}"
-absent SvcTockwise.exe "${serial[@]}" "${console_input[@]}" QueryServiceStatus \
-  "${port_list[@]}" "${token[@]}" "${settings_writing[@]}" SetSystemTime "${file_upkeep[@]}"
+  "${event_log[@]}" QueryServiceStatus "${clock_rate[@]}"
+absent SvcTockwise.exe "${serial[@]}" "${console_input[@]}" \
+  "${port_list[@]}" "${settings_writing[@]}" SetSystemTime "${file_upkeep[@]}"
 
 present TockwiseCheck.exe "${serial[@]}" "${service_queries[@]}" "${port_list[@]}" "${token[@]}" \
   "${settings_writing[@]}" GetModuleFileNameA
 absent TockwiseCheck.exe "${service_manager[@]}" ChangeServiceConfig2A "${window[@]}" "${process[@]}" RegGetValueA \
-  SetSystemTime "${file_upkeep[@]}" "${event_log[@]}"
+  SetSystemTime "${file_upkeep[@]}" "${event_log[@]}" "${clock_rate[@]}"
 
 # Windows 7 has no GetSystemTimePreciseAsFileTime: it is looked up, never imported.
 for exe in Tockwise.exe SvcTockwise.exe TockwiseCheck.exe; do

@@ -6,10 +6,7 @@
 #include <cstdint>
 
 #include "platform/clock.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "tests/platform/under_wine.h"
 
 namespace {
 
@@ -17,14 +14,7 @@ namespace {
 // reaches (the date always comes from the PC clock): it takes 29 February of
 // a common year and the year 30828. Those rows state Windows' behaviour and
 // are skipped under Wine.
-bool UnderWine() {
-#ifdef _WIN32
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-#else
-  return false;
-#endif
-}
+using test::UnderWine;
 
 using platform::FileTime;
 using platform::SystemTime;

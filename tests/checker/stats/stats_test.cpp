@@ -113,6 +113,20 @@ const RowForm kRowForms[] = {
     {"no reading named", "2026-12-12T22:35:20.123Z,-37,1,1123,GP,1,08,0.9,60,-37512,", false},
     {"microseconds not a number", "2026-12-12T22:35:20.123Z,-37,1,1123,GP,1,08,0.9,60,x,tick",
      false},
+    {"a steered minute: the rate",
+     "2026-12-12T22:35:20.123Z,-1,0,1000,GP,1,08,0.9,60,-1375,precise,-12.8", true},
+    {"a steered minute read with the tick",
+     "2026-12-12T22:35:20.123Z,-1,0,1000,GP,1,08,0.9,60,-1375,tick,+3.0", true},
+    {"a steered minute's rate unsigned",
+     "2026-12-12T22:35:20.123Z,-1,0,1000,GP,1,08,0.9,60,-1375,precise,12.8", false},
+    {"a steered minute's rate in ms",
+     "2026-12-12T22:35:20.123Z,-1,0,1000,GP,1,08,0.9,60,-1375,precise,+1.2ms", false},
+    {"a steered minute without the reading",
+     "2026-12-12T22:35:20.123Z,-1,0,1000,GP,1,08,0.9,60,-12.8", false},
+    {"a steered minute with a bad reading",
+     "2026-12-12T22:35:20.123Z,-1,0,1000,GP,1,08,0.9,60,-1375,coarse,-12.8", false},
+    {"two fields too many",
+     "2026-12-12T22:35:20.123Z,-1,0,1000,GP,1,08,0.9,60,-1375,precise,+12.8,1", false},
     {"no Z", "2026-12-12T22:35:20.123,-37,1,1123,GP,1,08,0.9,60", false},
     {"no milliseconds", "2026-12-12T22:35:20Z,-37,1,1123,GP,1,08,0.9,60", false},
     {"day 31 of November", "2026-11-31T22:35:20.123Z,-37,1,1123,GP,1,08,0.9,60", false},
@@ -156,8 +170,8 @@ TEST(CheckerStats, GapsByTheWaitTockwiseCounted) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const StatsRow before{kStartMs, 0, 1, row.intervalMin, 0, 0};
-    const StatsRow after{kStartMs + row.apartMs, 0, 1, row.intervalMin, 0, 0};
+    const StatsRow before{kStartMs, 0, 1, row.intervalMin, 0, 0, false, 0};
+    const StatsRow after{kStartMs + row.apartMs, 0, 1, row.intervalMin, 0, 0, false, 0};
     EXPECT_EQ(IsGap(before, after), row.gap);
   }
 }
@@ -414,6 +428,39 @@ TEST(CheckerStats, TimeAxesLabelled) {
                                         std::sregex_iterator());
       EXPECT_GE(labels, 2) << id;
     }
+  }
+}
+
+// A steered clock's minutes are summed up apart, after the settings, which
+// they leave as they were: the first setting and a step by hand.
+TEST(CheckerStats, SteeredMinutesApart) {
+  sim::reset();
+  sim::make_directory(kFolder);
+  std::string csv =
+      std::string(kStatsHeader) + "\r\n" + "2026-12-12T10:00:01.000Z,-37,1,1000,GP,1,08,0.9,60\r\n";
+  const char* const minutes[] = {
+      "+1,0,1000,GP,1,08,0.9,60,1375,precise,-31.4", "-2,0,1000,GP,1,08,0.9,60,-2250,precise,-38.4",
+      "+0,0,1000,GP,1,08,0.9,60,125,precise,-37.2", "+4,0,1000,GP,1,08,0.9,60,4000,tick,-25.6"};
+  for (int i = 0; i < 4; ++i) {
+    char utc[32];
+    std::snprintf(utc, sizeof utc, "2026-12-12T10:%02d:01.000Z,", i + 1);
+    csv += std::string(utc) + minutes[i] + "\r\n";
+  }
+  csv += "2026-12-12T12:00:01.000Z,-2012,1,1000,GP,1,08,0.9,60\r\n";
+  sim::write_whole_file(kCsv, csv);
+  ASSERT_EQ(Report(kCsv), 0) << sim::stdout_text();
+  const std::string out = sim::stdout_text();
+  for (const char* piece :
+       {"  settings: 2, from 2026-12-12 10:00Z to 2026-12-12 12:00Z",
+        "  steered (SteerClock=1): 4 minutes, from 2026-12-12 10:01Z to 2026-12-12 10:04Z\n",
+        "  its error as a correction: median +0 ms, 95% within 4 ms, largest +4 ms\n",
+        "  the rate it was given: -38.4 to -25.6 ppm\n"}) {
+    EXPECT_NE(out.find(piece), std::string::npos) << piece << "\n" << out;
+  }
+  EXPECT_EQ(out.find("rows skipped"), std::string::npos) << out;
+  const std::string page = sim::read_whole_file(kPage);
+  for (const char* id : {"steered", "rate"}) {
+    EXPECT_NE(page.find(std::string("<svg id=\"") + id + "\""), std::string::npos) << id;
   }
 }
 

@@ -1,0 +1,178 @@
+#include "clocksync/clock_steering.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "clocksync/diagnostics/diagnostics.h"
+#include "clocksync/discipline/clock_discipline.h"
+#include "clocksync/discipline/rate_adjustment.h"
+#include "clocksync/records/event_log.h"
+#include "clocksync/records/setting_stats.h"
+#include "clocksync/settings/receiver_settings.h"
+#include "clocksync/settings/state.h"
+#include "clocksync/settings/steering_setting.h"
+#include "platform/clock_adjustment.h"
+#include "platform/console.h"
+#include "platform/error.h"
+#include "platform/time_rights.h"
+
+namespace {
+
+constexpr double kUnitsPerSecond = 1e7;
+constexpr std::size_t kLineSize = 160;
+constexpr double kRowEveryS = 60;
+
+struct SteeringState {
+  bool allowed = false;  // SteerClock=1 and nothing against it
+  bool active = false;
+  discipline::ClockDiscipline loop;
+  std::uint32_t lastTick = 0;  // the steady count the loop's time is kept on
+  double timeS = 0;
+  double minuteStartS = 0;  // the statistics row's minute: its start,
+  double errorSumS = 0;     // the errors of the measurements taken in it
+  int taken = 0;
+};
+
+SteeringState steering;
+
+// Console and log, one line each.
+void Say(const char* text) {
+  char line[kLineSize];
+  std::snprintf(line, sizeof line, "%s\n", text);
+  platform::write_stdout(line, static_cast<std::uint32_t>(std::strlen(line)));
+  WriteLogLine(text);
+}
+
+// Seconds on the tick count, which setting the clock does not move; kept
+// as a sum of differences so that the count's wrap does not matter.
+double LoopTime(std::uint32_t tick) {
+  steering.timeS += static_cast<std::uint32_t>(tick - steering.lastTick) / 1000.0;
+  steering.lastTick = tick;
+  return steering.timeS;
+}
+
+void StepClock(const discipline::Steering& step, const platform::SystemTime& gpsValue) {
+  if (!platform::set_system_time(gpsValue)) return;
+  programState.lastSyncTick = platform::tick_count();
+  char line[kLineSize];
+  std::snprintf(line, sizeof line,
+                "Clock stepped by %+.0f ms: beyond the steering limit of %.0f ms",
+                step.stepS * 1000, steering.loop.limits.stepLimitS * 1000);
+  Say(line);
+}
+
+void Apply(const discipline::Steering& s, const platform::SystemTime& gpsValue) {
+  if (s.action == discipline::SteerAction::kStep) StepClock(s, gpsValue);
+  if (s.action != discipline::SteerAction::kKeep)
+    platform::set_clock_adjustment(s.adjustment, false);
+}
+
+// The minute's row of the statistics file, from the measurements the loop
+// took in it (outliers count for nothing; a step's error is gone with it).
+void NoteMinute(double timeS, double errorS, const platform::SystemTime& gpsValue,
+                const char* text) {
+  if (steering.loop.lastTakenS == timeS) {
+    steering.errorSumS += errorS;
+    ++steering.taken;
+  }
+  if (timeS - steering.minuteStartS < kRowEveryS) return;
+  if (steering.taken > 0) {
+    SteeringFacts facts{};
+    facts.minute.value = gpsValue;
+    facts.minute.correctionUnits =
+        std::llround(-steering.errorSumS / steering.taken * kUnitsPerSecond);
+    facts.minute.preciseReading = platform::precise_system_time_available();
+    facts.minute.ageMs = receiverSettings.timeOffsetMs;
+    facts.minute.text = text;
+    facts.ratePpm =
+        discipline::RateOfAdjustment(steering.loop.limits.increment, steering.loop.given);
+    std::uint32_t error = 0;
+    if (!KeepSteeringRow(facts, error)) NoteStatisticsUnwritable(error);
+  }
+  steering.minuteStartS = timeS;
+  steering.errorSumS = 0;
+  steering.taken = 0;
+}
+
+// Where Windows has no precise reading (Windows 7), the clock is read as it
+// stood at its last tick: between 0 and a whole increment behind, half of it
+// on the average, as the tick's phase wanders against the receiver's second.
+// Steering on the bare reading would hold the clock that much behind.
+double ReadingLagUnits() {
+  if (platform::precise_system_time_available()) return 0;
+  return steering.loop.limits.increment / 2.0;
+}
+
+// Both would steer the clock.
+bool TimeServiceRefuses() {
+  if (platform::time_service_state() != platform::TimeServiceState::kRunning) return false;
+  Say("Clock steering refused: the Windows Time service is running and steers the clock too");
+  return true;
+}
+
+}  // namespace
+
+// Looked at when the program starts, so that the refusal shows at once, and
+// again when steering would start (the first setting may come much later).
+void PrepareClockSteering() {
+  steering = SteeringState{};
+  steering.allowed = SteeringWanted() && !TimeServiceRefuses();
+}
+
+bool ClockIsSteered() {
+  return steering.active;
+}
+
+void StartClockSteering() {
+  if (!steering.allowed || steering.active) return;
+  if (TimeServiceRefuses()) {
+    steering.allowed = false;
+    return;
+  }
+  platform::ClockAdjustment now{};
+  if (!platform::get_clock_adjustment(now) ||
+      !platform::set_clock_adjustment(now.increment, false)) {
+    char line[kLineSize];
+    std::snprintf(line, sizeof line,
+                  "Clock steering refused: the clock's rate cannot be set (error %lu)",
+                  static_cast<unsigned long>(platform::last_error()));
+    Say(line);
+    steering.allowed = false;
+    return;
+  }
+  steering.loop.limits.increment = now.increment;
+  steering.loop.given = now.increment;
+  steering.lastTick = platform::tick_count();
+  steering.minuteStartS = 0;
+  steering.active = true;
+  Say("Clock steering started");
+}
+
+void SteerClockFromGga(std::uint32_t seenTick, std::int64_t errorUnits,
+                       const platform::SystemTime& gpsValue, const char* text) {
+  const double timeS = LoopTime(seenTick);
+  const double errorS = (errorUnits + ReadingLagUnits()) / kUnitsPerSecond;
+  const discipline::Steering s = discipline::SteerClock(steering.loop, timeS, errorS);
+  Apply(s, gpsValue);
+  NoteMinute(timeS, s.action == discipline::SteerAction::kStep ? 0 : errorS, gpsValue, text);
+  if (!s.justLocked) return;
+  char line[kLineSize];
+  std::snprintf(line, sizeof line, "Clock steering locked: error %+.1f ms, rate %+.1f ppm",
+                errorUnits / kUnitsPerSecond * 1000, steering.loop.frequencyPpm);
+  Say(line);
+}
+
+void KeepClockSteered() {
+  if (!steering.active) return;
+  const discipline::Steering s =
+      discipline::SteerWithoutMeasurement(steering.loop, LoopTime(platform::tick_count()));
+  Apply(s, platform::SystemTime{});
+}
+
+void ReleaseClockSteering() {
+  if (!steering.active) return;
+  platform::set_clock_adjustment(0, true);
+  steering.active = false;
+  Say("Clock steering released");
+}
