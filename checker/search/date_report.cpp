@@ -5,24 +5,6 @@
 #include "checker/console/print.h"
 #include "clocksync/link/date_rule.h"
 
-namespace {
-
-struct DateText {
-  char text[16];
-};
-
-DateText Show(std::int64_t dayNumber) {
-  int year = 0;
-  int month = 0;
-  int day = 0;
-  CivilDate(dayNumber, year, month, day);
-  DateText shown{};
-  std::snprintf(shown.text, sizeof shown.text, "%04d-%02d-%02d", year, month, day);
-  return shown;
-}
-
-}  // namespace
-
 void PrintReceiverDate(const Tally& tally, std::int64_t buildDay) {
   if (!tally.dateSeen) return;
   const NmeaDate& date = tally.date;
@@ -30,14 +12,14 @@ void PrintReceiverDate(const Tally& tally, std::int64_t buildDay) {
   const JudgedDate judged = JudgeNmeaDate(date, buildDay);
   if (judged.fix == DateFix::kRefused) {
     Print("  the receiver's date %s (%s) is more than %d years after this program was built:\n",
-          Show(sent).text, date.source, kRefusedAfterYears);
+          ShowDate(sent).text, date.source, kRefusedAfterYears);
     Print("  Tockwise does not use it\n");
     return;
   }
   if (judged.fix == DateFix::kMovedForward) {
     Print("  the receiver's date %s (%s) is %d weeks back (it forgot the GPS week): Tockwise\n",
-          Show(sent).text, date.source, judged.rollovers * 1024);
-    Print("  takes it as %s\n", Show(judged.dayNumber).text);
+          ShowDate(sent).text, date.source, judged.rollovers * 1024);
+    Print("  takes it as %s\n", ShowDate(judged.dayNumber).text);
   }
   const platform::SystemTime& pc = tally.dateArrival;
   const std::int64_t pcDay = DayNumber(pc.wYear, pc.wMonth, pc.wDay);
@@ -47,7 +29,7 @@ void PrintReceiverDate(const Tally& tally, std::int64_t buildDay) {
   if (days == 0) return;
   const long long count = days < 0 ? -days : days;
   Print("  the PC's date is %s but the receiver's (%s) is %s, %lld day%s %s: set the PC's\n",
-        Show(pcDay).text, date.source, Show(judged.dayNumber).text, count, count == 1 ? "" : "s",
-        days > 0 ? "later" : "earlier");
+        ShowDate(pcDay).text, date.source, ShowDate(judged.dayNumber).text, count,
+        count == 1 ? "" : "s", days > 0 ? "later" : "earlier");
   Print("  date, or set GPSSetDate=1 in Tockwise.ini to take the receiver's date\n");
 }

@@ -6,18 +6,8 @@
 
 namespace {
 
-struct DateText {
-  char text[16];
-};
-
 DateText Show(std::int64_t dayNumber) {
-  int year = 0;
-  int month = 0;
-  int day = 0;
-  CivilDate(dayNumber, year, month, day);
-  DateText shown{};
-  std::snprintf(shown.text, sizeof shown.text, "%04d-%02d-%02d", year, month, day);
-  return shown;
+  return ShowDate(dayNumber);
 }
 
 DateText Show(const NmeaDate& date) {

@@ -1,5 +1,7 @@
 #include "clocksync/link/date_rule.h"
 
+#include <cstdio>
+
 namespace {
 
 constexpr int kEarliestYear = 1980;  // GPS time began on 1980-01-06
@@ -54,4 +56,14 @@ JudgedDate JudgeNmeaDate(const NmeaDate& date, std::int64_t buildDay) {
 
 std::int64_t DaysApart(std::int64_t receiverSeconds, std::int64_t pcSeconds) {
   return FloorDiv(receiverSeconds - pcSeconds + kSecondsPerDay / 2, kSecondsPerDay);
+}
+
+DateText ShowDate(std::int64_t dayNumber) {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  CivilDate(dayNumber, year, month, day);
+  DateText shown{};
+  std::snprintf(shown.text, sizeof shown.text, "%04d-%02d-%02d", year, month, day);
+  return shown;
 }

@@ -17,6 +17,12 @@ constexpr int kRefusedAfterYears = 20;
 std::int64_t DayNumber(int year, int month, int day);
 void CivilDate(std::int64_t dayNumber, int& year, int& month, int& day);
 
+// A day number as users read it, "YYYY-MM-DD".
+struct DateText {
+  char text[16];
+};
+DateText ShowDate(std::int64_t dayNumber);
+
 enum class DateFix { kAsSent, kMovedForward, kRefused };
 
 struct JudgedDate {

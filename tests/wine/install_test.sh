@@ -110,7 +110,9 @@ texts() {
 
 # --- the zip into a folder with & and parentheses ----------------------------
 unpack() {
-  cmake --build "$build" --target package >"$SANDBOX_RUN/package.log" 2>&1 || {
+  # Both halves of this test may build the zip at once: one at a time.
+  flock "$build/package.lock" cmake --build "$build" --target package \
+    >"$SANDBOX_RUN/package.log" 2>&1 || {
     tail -n 20 "$SANDBOX_RUN/package.log"
     fail "the package target builds the release zip"
     return 1
@@ -462,21 +464,27 @@ uninstall_keeps_other_products() {
   check "the Marlwick key stays while another product's key is in it" key_exists "$VENDOR_KEY\\Other"
 }
 
-texts
+# Two halves, each a test of its own so that they run side by side:
+# "guards" (the scripts' text, the sample, the refused folders and guards) and,
+# by default, the service's life from install to uninstall.
 unpack || {
   summary
   exit
 }
-sample_is_defaults
-guard_rows
-folder_rows
-passing_folder_rows
-install
-ends_at_once
-reinstall_keeps_settings
-leaves_others_alone
-german_labels
-uninstall_orphan
-uninstall_keeps_other_products
+if [[ ${2:-} == guards ]]; then
+  texts
+  sample_is_defaults
+  guard_rows
+  folder_rows
+  passing_folder_rows
+else
+  install
+  ends_at_once
+  reinstall_keeps_settings
+  leaves_others_alone
+  german_labels
+  uninstall_orphan
+  uninstall_keeps_other_products
+fi
 kill "$sim_pid" 2>/dev/null
 summary

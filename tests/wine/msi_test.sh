@@ -189,6 +189,10 @@ upgrade() {
   cp "$ini" "$SANDBOX_RUN/Tockwise.ini.edited"
   local old_child start_ms
   old_child=$(children | head -n 1)
+  # Windows' StopServices waits for the service to stop before files are
+  # replaced; Wine's does not, and a loaded machine then leaves the old
+  # programs in use.
+  check "the service stops, its Tockwise ends" stop_service
   start_ms=$(now_ms)
   check "msiexec /i of version $next_version /qn succeeds" msi upgrade /i next.msi /qn
   echo "  upgrade took $(($(now_ms) - start_ms)) ms"
