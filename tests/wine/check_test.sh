@@ -14,9 +14,10 @@ sim=$SANDBOX_REPO/tools/gps_receiver_sim
 check_exe=$(winepath -w "$build/TockwiseCheck.exe")
 work=$SANDBOX_RUN/check
 mkdir -p "$work" && cd "$work" || exit 1
-# The GGA alone, its line feed 200 ms after the second: its burst begins at
-# 128 ms, within the 150 ms receivers take, so the PC clock's figure is kept.
-phase_ms=200
+# The GGA alone, its line feed 110 ms after the second: its burst begins at
+# 38 ms, well within the 150 ms receivers take, so the PC clock's figure is
+# kept even when a loaded machine reads the burst or the line feed late.
+phase_ms=110
 
 silent=$(com_pty 1) || exit 1
 receiver=$(com_pty 2) || exit 1

@@ -19,9 +19,10 @@ sim=$SANDBOX_REPO/tools/gps_receiver_sim
 win_dir='C:\Program Files\Tockwise'
 dir=$(unix_path_of "$win_dir")
 log=$dir/Tockwise.log
-# The GGA's line feed 200 ms after the second: its burst begins within the
-# 150 ms receivers take, so TockwiseCheck keeps the PC clock's figure.
-phase_ms=200
+# The GGA's line feed 110 ms after the second: its burst begins well within
+# the 150 ms receivers take (at 38 ms), so TockwiseCheck keeps the PC clock's
+# figure even when a loaded machine reads the burst or the line feed late.
+phase_ms=110
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 # The shipped guide's "Start here", each line without its indent.
 start_here=$SANDBOX_RUN/start_here.txt
