@@ -33,28 +33,11 @@ constexpr char kFlag[] = "C:\\sim\\Shutdown.flg";
 constexpr std::uint64_t kSecondUs = 1000000;
 constexpr std::uint64_t kLineFeedAfterUs = 300000;  // the GGA's second to its line feed
 constexpr int kRunSeconds = 480;
+constexpr int kStartSecondOfDay = 5 * 3600 + 12 * 60;  // the simulated clock's start
 constexpr char kStarted[] = "Clock steering started";
 constexpr char kReleased[] = "Clock steering released";
 constexpr char kRefusedW32Time[] =
     "Clock steering refused: the Windows Time service is running and steers the clock too";
-
-// A GGA for each second of the run, from the simulated clock's start
-// (05:12:00), its line feed 300 ms after its second, as GPSTimeOffsetMs says.
-void SendGgas() {
-  for (int k = 1; k < kRunSeconds; ++k) {
-    const int s = 12 * 60 + k;
-    char time[16];
-    std::snprintf(time, sizeof time, "05%02d%02d", s / 60, s % 60);
-    const std::string text =
-        "$" +
-        test::WithChecksum(std::string("GPGGA,") + time +
-                           ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") +
-        "\r\n";
-    const std::uint64_t lineFeedUs = k * kSecondUs + kLineFeedAfterUs;
-    sim::feed_bytes(1, text, lineFeedUs - (text.size() - 1) * sim::byte_time_us(4800),
-                    sim::byte_time_us(4800));
-  }
-}
 
 void At(std::uint64_t seconds, std::function<void()> fn) {
   sim::schedule_at_us(seconds * kSecondUs, std::move(fn));
@@ -81,7 +64,7 @@ std::string RunRow(const Row& row) {
   sim::set_current_directory(kDir);
   sim::add_serial_port(1);
   sim::write_whole_file(kIni, std::string("[Tockwise]\r\nGPSTimeOffsetMs=300\r\n") + row.keys);
-  SendGgas();
+  test::SendGgaEverySecond(kStartSecondOfDay, kRunSeconds, kLineFeedAfterUs);
   row.arrange();
   At(kRunSeconds + 60, [] { sim::write_whole_file(kFlag, ""); });  // a safety stop
   char program[] = "Tockwise.exe";

@@ -32,23 +32,6 @@ constexpr std::uint64_t kSampleUs = 100000;
 // The steering's own simulated day locks within 15 minutes.
 constexpr std::uint64_t kLockedByUs = 15 * 60 * kSecondUs;
 
-// A GGA for each second, its line feed 300 ms after the second.
-void SendGgas() {
-  for (int k = 1; k < kRunSeconds; ++k) {
-    const int s = kStartSecondOfDay + k;
-    char time[16];
-    std::snprintf(time, sizeof time, "%02d%02d%02d", s / 3600, s / 60 % 60, s % 60);
-    const std::string text =
-        "$" +
-        test::WithChecksum(std::string("GPGGA,") + time +
-                           ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") +
-        "\r\n";
-    const std::uint64_t lineFeedUs = k * kSecondUs + kLineFeedAfterUs;
-    sim::feed_bytes(1, text, lineFeedUs - (text.size() - 1) * sim::byte_time_us(4800),
-                    sim::byte_time_us(4800));
-  }
-}
-
 // The PC clock against the true time, which the time base is.
 struct Watch {
   std::uint64_t startUnits = 0;  // the true time at time base 0
@@ -154,7 +137,7 @@ TEST(SteeredDrift, HoldsADriftingClockWithoutSteppingBack) {
     ASSERT_TRUE(platform::system_time_to_file_time(test::Time(2024, 3, 5, 5, 12, 0, 0), start));
     w.startUnits = (std::uint64_t{start.dwHighDateTime} << 32) | start.dwLowDateTime;
     sim::set_utc(test::Time(2024, 3, 5, 5, 12, 2, 0));
-    SendGgas();
+    test::SendGgaEverySecond(kStartSecondOfDay, kRunSeconds, kLineFeedAfterUs);
     sim::schedule_at_us(kSampleUs, [&w] { Sample(w); });
     sim::schedule_at_us(kRunSeconds * kSecondUs, [] { sim::write_whole_file(kFlag, ""); });
     char program[] = "Tockwise.exe";

@@ -8,6 +8,7 @@
 #include "clocksync/records/setting_stats.h"
 #include "clocksync/settings/state.h"
 #include "clocksync/settings/steering_setting.h"
+#include "platform/sim/sim_serial.h"
 
 namespace test {
 
@@ -46,6 +47,22 @@ void ResetProgramState() {
   TurnStatisticsOff();
   TurnSteeringOff();
   PrepareClockSteering();
+}
+
+void SendGgaEverySecond(int startSecondOfDay, int seconds, std::uint64_t lineFeedAfterUs) {
+  constexpr std::uint64_t kSecondUs = 1000000;
+  for (int k = 1; k < seconds; ++k) {
+    const int s = startSecondOfDay + k;
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d%02d%02d", s / 3600, s / 60 % 60, s % 60);
+    const std::string text = "$" +
+                             WithChecksum(std::string("GPGGA,") + time +
+                                          ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") +
+                             "\r\n";
+    const std::uint64_t lineFeedUs = k * kSecondUs + lineFeedAfterUs;
+    sim::feed_bytes(1, text, lineFeedUs - (text.size() - 1) * sim::byte_time_us(4800),
+                    sim::byte_time_us(4800));
+  }
 }
 
 }  // namespace test

@@ -1,6 +1,7 @@
 // Helpers shared by the unit tests of Tockwise.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/clock.h"
@@ -20,5 +21,10 @@ std::string Show(const platform::SystemTime& time);
 // afresh (on the time base just reset) and turns the statistics file and the
 // clock steering off.
 void ResetProgramState();
+
+// A GGA for each second k = 1 .. seconds - 1 of the simulated run, stamped
+// with the time of day startSecondOfDay + k, sent on COM1 at 4800 bd so that
+// its line feed arrives lineFeedAfterUs after its second.
+void SendGgaEverySecond(int startSecondOfDay, int seconds, std::uint64_t lineFeedAfterUs);
 
 }  // namespace test
