@@ -35,6 +35,7 @@ constexpr long kErrorInvalidParameter = 87;
 constexpr long kErrorOperationAborted = 995;
 constexpr long kErrorPrivilegeNotHeld = 1314;
 constexpr long kErrorMoreData = 234;
+constexpr long kErrorNoMoreItems = 259;
 constexpr long kErrorUnsupportedType = 1630;
 
 }  // namespace platform

@@ -200,6 +200,27 @@ long reg_get_value(Handle key, const char* subkey, const char* value, std::uint3
   return fits ? kErrorSuccess : kErrorMoreData;
 }
 
+// Subkeys come in the order of their names, in lower case (the real
+// registry keeps their case; the logic compares names in any case).
+long reg_enum_key(Handle key, std::uint32_t index, char* name, std::uint32_t& size) {
+  std::string path;
+  if (!key_path(key, nullptr, path)) return kErrorInvalidHandle;
+  const std::string prefix = path + "\\";
+  std::uint32_t seen = 0;
+  for (const auto& entry : registry().keys) {
+    const std::string& child = entry.first;
+    if (child.compare(0, prefix.size(), prefix) != 0) continue;
+    if (child.find('\\', prefix.size()) != std::string::npos) continue;
+    if (seen++ != index) continue;
+    const std::string leaf = child.substr(prefix.size());
+    if (leaf.size() + 1 > size) return kErrorMoreData;
+    std::memcpy(name, leaf.c_str(), leaf.size() + 1);
+    size = static_cast<std::uint32_t>(leaf.size());
+    return kErrorSuccess;
+  }
+  return kErrorNoMoreItems;
+}
+
 long reg_close_key(Handle key) {
   int object = 0;
   if (!sim::internal::find_handle(key, HandleKind::kRegistry, object)) {

@@ -22,6 +22,14 @@ long reg_get_value(Handle key, const char* subkey, const char* value, std::uint3
   return result;
 }
 
+long reg_enum_key(Handle key, std::uint32_t index, char* name, std::uint32_t& size) {
+  DWORD chars = size;
+  const LONG result = RegEnumKeyExA(reinterpret_cast<HKEY>(key), index, name, &chars, nullptr,
+                                    nullptr, nullptr, nullptr);
+  size = chars;
+  return result;
+}
+
 long reg_close_key(Handle key) {
   return RegCloseKey(reinterpret_cast<HKEY>(key));
 }

@@ -4,7 +4,9 @@
 // expanded and it is returned as a REG_SZ would be.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "platform/registry.h"
@@ -74,6 +76,42 @@ TEST(ContractRegistry, ReadsAStringAsLookUpInstallPathDoes) {
     EXPECT_EQ(read.text, row.text);
     EXPECT_EQ(read.size, read.text.size() + 1);  // the zero counted
   }
+}
+
+// The Windows Time service's configuration is read as DWORDs under keys
+// found by enumerating their parent.
+TEST(ContractRegistry, ReadsADwordAndListsSubkeys) {
+  const std::string parent = "SOFTWARE\\MarlwickContract\\Providers";
+  fixture::SetDword(parent + "\\First", "Enabled", 1);
+  fixture::SetDword(parent + "\\Second", "Enabled", 0);
+  fixture::SetString(parent + "\\Second", "Text", "1");
+  Handle key = kNullHandle;
+  ASSERT_EQ(reg_open_key(kHkeyLocalMachine, parent.c_str(), 0, kKeyQueryValue | kKeyEnumerate, key),
+            kErrorSuccess);
+  std::set<std::string> names;
+  char name[64];
+  std::uint32_t size = sizeof name;
+  for (std::uint32_t i = 0; reg_enum_key(key, i, name, size) == kErrorSuccess; ++i) {
+    EXPECT_EQ(size, std::strlen(name));
+    std::string lowered(name);
+    for (char& ch : lowered) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    names.insert(lowered);
+    size = sizeof name;
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"first", "second"}));  // any case
+  size = 3;
+  EXPECT_EQ(reg_enum_key(key, 0, name, size), kErrorMoreData);
+  std::uint32_t value = 7;
+  size = sizeof value;
+  EXPECT_EQ(reg_get_value(key, "First", "Enabled", kRrfRtRegDword, &value, size), kErrorSuccess);
+  EXPECT_EQ(value, 1u);
+  size = sizeof value;
+  EXPECT_EQ(reg_get_value(key, "Second", "Text", kRrfRtRegDword, &value, size),
+            kErrorUnsupportedType);
+  size = sizeof value;
+  EXPECT_EQ(reg_get_value(key, "Second", "Missing", kRrfRtRegDword, &value, size),
+            kErrorFileNotFound);
+  reg_close_key(key);
 }
 
 }  // namespace
