@@ -24,12 +24,13 @@ struct CheckOptions {
   const char* ini = nullptr;         // --ini PATH; null: the Tockwise.ini beside the program
   const char* out = nullptr;         // --out PATH: the report's page; null: beside the file
   bool write = false;                // --write: put the suggested keys into that file
+  bool offline = false;              // --offline: no other time source; the burst's figure
 };
 
 enum class ArgumentsResult { kRun, kHelp, kBad };
 
-// Reads --port N, --baud B, --seconds S, --report FILE, --out PATH, --ini PATH, --write
-// and --help (or -h, /?). On kBad a line saying what is wrong has been printed.
+// Reads --port N, --baud B, --seconds S, --report FILE, --out PATH, --ini PATH, --write,
+// --offline and --help (or -h, /?). On kBad a line saying what is wrong has been printed.
 ArgumentsResult ParseArguments(int argc, char** argv, CheckOptions& options);
 
 void PrintUsage();

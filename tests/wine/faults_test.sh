@@ -351,7 +351,8 @@ offset() {
     diff <(tr -d '\r' <"$dir/refused.txt" | grep -v '^$') \
     <(printf '%s\n' "Tockwise PC Time Synchronization V0.0 (on com8 at 4800 bd)" "q = Quit: " "$refusal")
   verdict "no log line for it but that one" \
-    diff <(tr -d '\r' <"$dir/refused.log" | cut -c15-) <(printf '%s\n' "Program startup" "$refusal")
+    diff <(tr -d '\r' <"$dir/refused.log" | cut -c15-) \
+    <(printf '%s\n' "Program startup" "Tockwise PC Time Synchronization V0.0 (on com8 at 4800 bd)" "$refusal")
   local first_good
   first_good=$(lf_times "$dir/sim.lf" | sed -n 5p | cut -d' ' -f2)
   verdict "the next good sentence sets" \
