@@ -2,19 +2,20 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "clocksync/records/event_log.h"
 #include "clocksync/records/file_path.h"
 #include "clocksync/records/setting_stats.h"
 #include "clocksync/settings/duplicate_keys.h"
+#include "clocksync/settings/number_setting.h"
 #include "clocksync/settings/receiver_settings.h"
 #include "clocksync/settings/settings_file_found.h"
 #include "clocksync/settings/settings_warning.h"
 #include "clocksync/settings/state.h"
 #include "clocksync/settings/steering_setting.h"
 #include "clocksync/settings/sync_interval.h"
+#include "clocksync/settings/unknown_keys.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/registry.h"
@@ -25,19 +26,10 @@ constexpr char kSection[] = "Tockwise";
 constexpr char kFlagFileName[] = "Shutdown.flg";
 constexpr char kConfigFileName[] = "Tockwise.ini";
 constexpr char kLogFileName[] = "Tockwise.log";
-constexpr std::size_t kWorkSize = 2048;
 
 // The three file names are equally long, so a directory that fits one path
 // fits them all: 511 characters less the separator and the name.
 constexpr std::size_t kLongestDirectory = kPathSize - 1 - 1 - (sizeof kLogFileName - 1);
-
-// A setting's decimal value as atoi reads it: leading blanks, an optional
-// sign and the digits up to the first other character; 0 without digits.
-int ReadNumber(const char* key, const char* defaultText, const char* configPath) {
-  char work[kWorkSize];
-  platform::get_profile_string(kSection, key, defaultText, work, sizeof work, configPath);
-  return std::atoi(work);
-}
 
 }  // namespace
 
@@ -78,8 +70,11 @@ bool LoadConfiguration() {
   ForgetSettingsWarnings();
   WarnIfNoSettingsFile(configPath);
   WarnDuplicateKeys(configPath);
-  programState.portIndex = PortIndexOf(ReadNumber("GPSComPort", "1", configPath));
-  programState.baudRate = ReadNumber("GPSBaudRate", "4800", configPath);
+  WarnUnknownKeys(configPath);
+  std::int32_t port = 0;
+  ReadComPortSetting(configPath, port);
+  programState.portIndex = PortIndexOf(port);
+  ReadBaudRateSetting(configPath, programState.baudRate);
   programState.syncIntervalMinutes = ReadSyncInterval(configPath);
   LoadReceiverSettings(configPath);
   LoadStatisticsSetting(configPath, directory);

@@ -8,6 +8,7 @@
 #include "clocksync/clock_steering.h"
 #include "clocksync/config.h"
 #include "clocksync/diagnostics/diagnostics.h"
+#include "clocksync/jump_follow.h"
 #include "clocksync/keyboard.h"
 #include "clocksync/receiver.h"
 #include "clocksync/records/event_log.h"
@@ -118,6 +119,7 @@ int RunTockwise(int argc, char** argv) {
   if (!serviceMode) ApplyCommandLineNumbers(argc, argv);
   PrintBanner();
   PrepareClockSteering();
+  ForgetClockJumps();
   StartDiagnostics(!serviceMode);
   NameSettingsWarnings();
   RunMainLoop();

@@ -7,6 +7,7 @@
 
 #include "clocksync/clock_steering.h"
 #include "clocksync/diagnostics/diagnostics.h"
+#include "clocksync/jump_follow.h"
 #include "clocksync/link/date_rule.h"
 #include "clocksync/link/receiver_date.h"
 #include "clocksync/records/event_log.h"
@@ -197,11 +198,10 @@ void SyncClockFromGga(const char* text) {
   Field fixField;
   if (!CopyNmeaField(text, 1, timeField) || !CopyNmeaField(text, 6, fixField)) return;
   if (!FixQualityAccepted(fixField)) return;
-  // A date the receiver corrects does not wait for the interval, and a
-  // steered clock is measured by every GGA.
+  // A date the receiver corrects does not wait for the interval, nor does a
+  // jump; a steered clock is measured by every GGA.
   const bool due = IntervalHasPassed(seenTick);
   const bool steered = ClockIsSteered();
-  if (!due && !steered && !receiverSettings.setDate) return;
 
   SentenceTime time{};
   Setting setting{};
@@ -213,12 +213,15 @@ void SyncClockFromGga(const char* text) {
     SteerClockFromGga(seenTick, setting.pcUnits - setting.units, setting.value, text);
     return;
   }
-  if (!due && !setting.dateCorrected) return;
+  const GgaReading gga{seenTick, setting.sentenceUnits, setting.pcUnits, setting.units};
+  const bool setsAnyway = due || setting.dateCorrected;
+  if (!FollowsJump(gga, setsAnyway) && !setsAnyway) return;
   if (!platform::set_system_time(setting.value)) {
     NoteSettingRefused(platform::last_error());
     return;
   }
   programState.lastSyncTick = platform::tick_count();
+  NoteSettingForJumps(gga, setting.units);
   NoteSettingMade((setting.units - setting.pcUnits) / kUnitsPerMs);
 
   ReportSetting(time, text);

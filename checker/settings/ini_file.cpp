@@ -1,9 +1,11 @@
 #include "checker/settings/ini_file.h"
 
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "clocksync/settings/number_setting.h"
+#include "clocksync/settings/settings_warning.h"
 #include "platform/files.h"
 #include "platform/settings_file.h"
 
@@ -61,11 +63,16 @@ void ReadIniSettings(const CheckOptions& options, IniSettings& ini) {
   if (!named) ini.path[0] = '\0';
   ini.exists = ini.path[0] != '\0' && FileExists(ini.path);
   if (!ini.exists) return;
+  // Read as Tockwise reads them; its warnings are kept for --write, which
+  // names what it leaves.
+  ShowSettingsWarnings(false);
+  std::int32_t port = 0;
+  std::int32_t baud = 0;
+  ini.portRefused = !ReadComPortSetting(ini.path, port);
+  ini.baudRefused = !ReadBaudRateSetting(ini.path, baud);
+  ini.port = port;
+  ini.baud = baud;
   char work[2048];
-  Read(ini.path, "GPSComPort", "1", work);
-  ini.port = std::atoi(work);
-  Read(ini.path, "GPSBaudRate", "4800", work);
-  ini.baud = std::atoi(work);
   Read(ini.path, "GPSTalkers", "GP", work);
   ini.talkersRefused = !ParseTalkers(work, ini.receiver);
   Read(ini.path, "GPSFixQualities", "1", work);

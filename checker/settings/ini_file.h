@@ -11,10 +11,12 @@
 struct IniSettings {
   char path[kIniPathSize];    // empty when the program's own folder is unknown
   bool exists;                // without the file Tockwise uses its defaults
-  long long port;             // GPSComPort as Tockwise takes it (atoi)
-  long long baud;             // GPSBaudRate (atoi)
+  long long port;             // GPSComPort as Tockwise takes it
+  long long baud;             // GPSBaudRate
   ReceiverSettings receiver;  // in force: a refused value gives its default
-  bool talkersRefused;        // a value Tockwise refuses (with a warning)
+  bool portRefused;           // a value Tockwise refuses (with a warning)
+  bool baudRefused;
+  bool talkersRefused;
   bool fixesRefused;
   bool offsetRefused;
 };

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "checker/console/print.h"
+#include "checker/settings/ini_sample.h"
+#include "checker/settings/ini_warnings.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/settings_file.h"
@@ -57,18 +59,55 @@ bool MayWrite(const char* path, std::uint32_t& error) {
   return true;
 }
 
-// Each key as Tockwise will read it: a key the file gives twice keeps its
-// first line, which is the one replaced.
+// The key as Tockwise will read it: of two equal keys the first, which is the
+// one replaced.
+bool GivesNow(const char* path, const Key& key, char (&value)[2048]) {
+  platform::get_profile_string(kSection, key.name, "", value, sizeof value, path);
+  return std::strcmp(value, key.value) == 0;
+}
+
 bool ReadsBack(const char* path, const Key (&keys)[kKeySlots], int count) {
   for (int i = 0; i < count; ++i) {
     char value[2048];
-    platform::get_profile_string(kSection, keys[i].name, "", value, sizeof value, path);
-    if (std::strcmp(value, keys[i].value) == 0) continue;
+    if (GivesNow(path, keys[i], value)) continue;
     Print("\n%s now gives %s=%s, not %s: check the file by hand.\n", path, keys[i].name, value,
           keys[i].value);
     return false;
   }
   return true;
+}
+
+// A write that failed after the file was changed: what it gives now, key by
+// key, and how to finish or go back.
+bool ReportPart(const IniSettings& ini, const Key (&keys)[kKeySlots], int count, const Key& failed,
+                std::uint32_t error, const char* copy) {
+  Print("\nTockwiseCheck could not write %s into %s (error %u): the file is changed only\n",
+        failed.name, ini.path, static_cast<unsigned>(error));
+  Print("in part. It now gives:\n");
+  for (int i = 0; i < count; ++i) {
+    char value[2048];
+    if (GivesNow(ini.path, keys[i], value)) {
+      Print("  %s=%s\n", keys[i].name, value);
+    } else if (value[0] == '\0') {
+      Print("  %s: not in the file (measured: %s)\n", keys[i].name, keys[i].value);
+    } else {
+      Print("  %s=%.40s (measured: %s)\n", keys[i].name, value, keys[i].value);
+    }
+  }
+  Print("Put the measured values in by hand (Notepad run as administrator), or mend the\n");
+  Print("error (5: run it from a console started as administrator; 32: close the program\n");
+  Print("that holds the file) and run TockwiseCheck --write again.\n");
+  if (ini.exists) Print("The file as it was before is %s.\n", copy);
+  return false;
+}
+
+// Makes or copies the file before a key changes; false when nothing was
+// written.
+bool Prepare(const IniSettings& ini, const char* copy) {
+  std::uint32_t error = 0;
+  if (!ini.exists) return MakeIniFromSample(ini.path) || Refuse(ini.path, platform::last_error());
+  if (!MayWrite(ini.path, error)) return Refuse(ini.path, error);
+  return platform::copy_file(ini.path, copy) || Refuse(copy, platform::last_error());
 }
 
 }  // namespace
@@ -83,23 +122,17 @@ bool WriteSuggestion(const Suggestion& s, const IniSettings& ini) {
   const int count = KeysToWrite(s, keys);
   if (count == 0) {
     Print("\nNothing to write: %s already holds these settings.\n", ini.path);
+    PrintIniWarnings(ini.path);
     return true;
   }
   char copy[kIniPathSize + 4];
   std::snprintf(copy, sizeof copy, "%s.bak", ini.path);
-  std::uint32_t error = 0;
-  if (ini.exists && !MayWrite(ini.path, error)) return Refuse(ini.path, error);
-  if (ini.exists && !platform::copy_file(ini.path, copy)) {
-    return Refuse(copy, platform::last_error());
-  }
+  if (!Prepare(ini, copy)) return false;
   for (int i = 0; i < count; ++i) {
     if (platform::write_profile_string(kSection, keys[i].name, keys[i].value, ini.path)) continue;
     const std::uint32_t failure = platform::last_error();
-    if (i == 0) return Refuse(ini.path, failure);
-    Print("\nTockwiseCheck could not write %s into %s (error %u) after the keys before it;\n",
-          keys[i].name, ini.path, static_cast<unsigned>(failure));
-    Print("the old file is kept as %s.\n", copy);
-    return false;
+    if (i == 0 && ini.exists) return Refuse(ini.path, failure);
+    return ReportPart(ini, keys, count, keys[i], failure, copy);
   }
   if (!ReadsBack(ini.path, keys, count)) return false;
   if (ini.exists) {
@@ -107,6 +140,7 @@ bool WriteSuggestion(const Suggestion& s, const IniSettings& ini) {
   } else {
     Print("\nWritten into %s, a new file.\n", ini.path);
   }
+  PrintIniWarnings(ini.path);
   Print("Tockwise reads Tockwise.ini only at its start: restart it, or its service (as\n");
   Print("administrator: net stop SvcTockwise, then net start SvcTockwise).\n");
   return true;

@@ -75,8 +75,8 @@ bool AcceptsEvery(const ReceiverSettings& there, const ReceiverSettings& sent) {
 void CompareWith(Suggestion& s, const IniSettings& there) {
   const ReceiverSettings& inForce = there.receiver;
   ReceiverSettings chosen;
-  s.portNeeded = !there.exists || there.port != s.port;
-  s.baudNeeded = !there.exists || there.baud != static_cast<long long>(s.baud);
+  s.portNeeded = !there.exists || there.portRefused || there.port != s.port;
+  s.baudNeeded = !there.exists || there.baudRefused || there.baud != static_cast<long long>(s.baud);
   s.talkersNeeded =
       there.talkersRefused || !ParseTalkers(s.talkers, chosen) || !SameTalkers(chosen, inForce);
   s.fixesNeeded =
@@ -143,8 +143,8 @@ void SuggestPortAndSpeed(int port, std::uint32_t baud, const IniSettings& there,
   s.port = port;
   s.baud = baud;
   s.waitsForFix = true;
-  s.portNeeded = !there.exists || there.port != s.port;
-  s.baudNeeded = !there.exists || there.baud != static_cast<long long>(s.baud);
+  s.portNeeded = !there.exists || there.portRefused || there.port != s.port;
+  s.baudNeeded = !there.exists || there.baudRefused || there.baud != static_cast<long long>(s.baud);
   s.against = there.exists ? there.path : nullptr;
   s.offsetInForce = there.receiver.timeOffsetMs;
 }

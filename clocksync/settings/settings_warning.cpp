@@ -12,6 +12,7 @@ constexpr int kShownMax = 40;  // characters of a bad value quoted on the consol
 
 char warnings[kWarningSlots][kWarningSize];
 int warningCount = 0;
+bool shown = true;
 
 void WarnBad(const char* source, const char* name, const char* value, const char* wanted,
              const char* used) {
@@ -33,7 +34,7 @@ void WarnBadArgument(const char* what, const char* value, const char* wanted, co
 }
 
 void WarnSetting(const char* line) {
-  platform::write_stdout(line, static_cast<std::uint32_t>(std::strlen(line)));
+  if (shown) platform::write_stdout(line, static_cast<std::uint32_t>(std::strlen(line)));
   if (warningCount == kWarningSlots) return;
   char* kept = warnings[warningCount++];
   std::snprintf(kept, kWarningSize, "%s", line);
@@ -51,4 +52,8 @@ const char* SettingsWarningText(int index) {
 
 void ForgetSettingsWarnings() {
   warningCount = 0;
+}
+
+void ShowSettingsWarnings(bool show) {
+  shown = show;
 }

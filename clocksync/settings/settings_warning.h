@@ -1,5 +1,6 @@
 // The settings warnings: one line each for a Tockwise.ini key whose value is
-// refused, a key given twice, or a Tockwise.ini that is not there. Each is
+// refused, a key given twice, a key Tockwise does not read, or a
+// Tockwise.ini that is not there. Each is
 // shown on the console at once and kept, so that the log and, in service
 // mode, the Windows Event Log receive it too once they are ready: under the
 // service nobody reads the console.
@@ -26,3 +27,8 @@ void WarnSetting(const char* line);
 int SettingsWarningCount();
 const char* SettingsWarningText(int index);
 void ForgetSettingsWarnings();
+
+// Whether WarnSetting shows each line on the console at once (it does unless
+// told otherwise); kept they are either way. TockwiseCheck keeps them, to
+// print them where they belong in its own report.
+void ShowSettingsWarnings(bool show);

@@ -8,12 +8,12 @@
 constexpr std::int32_t kSyncIntervalHighest = 71582;
 constexpr std::int32_t kSyncIntervalDefault = 60;
 
-// Reads the key as atoi reads it (leading blanks, a sign, the digits up to
-// the first other character; 0 without digits). A value below 0 or above
-// kSyncIntervalHighest gets one console line and the default.
+// Reads the key as a number setting (number_setting.h): a value without a
+// number, below 0 or above kSyncIntervalHighest gets one console line and
+// the default.
 std::int32_t ReadSyncInterval(const char* configPath);
 
 // The interval given as Tockwise's third command-line argument, read as the
-// key is. A value out of range gets one console line and leaves `minutes`,
+// key is. A value without a number or out of range gets one console line and leaves `minutes`,
 // the interval from Tockwise.ini, as it is.
 void TakeSyncIntervalArgument(const char* text, std::int32_t& minutes);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/types.h"
@@ -105,6 +106,15 @@ void set_temp_path(const std::string& path);
 void set_current_directory(const std::string& path);
 // What get_program_path gives (by default "C:\\sim\\program.exe").
 void set_program_path(const std::string& path);
+
+// --- profile files ---
+// The key names asked of get_profile_string since the last reset, each once,
+// as given, in the order first asked.
+const std::vector<std::string>& profile_keys_asked();
+// After this many more successful write_profile_string calls, each one fails
+// with the error, changing nothing (a disk that fills, a file made read-only
+// by another program meanwhile).
+void fail_profile_writes_after(int successes, std::uint32_t error);
 int open_handle_count();
 
 }  // namespace sim

@@ -13,8 +13,21 @@
 
 #include "platform/files.h"
 #include "platform/settings_file.h"
+#include "platform/sim/sim.h"
+#include "platform/sim/sim_internal.h"
 
 namespace {
+
+std::vector<std::string> keysAsked;
+int writesLeft = -1;  // -1: no failure planned
+std::uint32_t writeError = 0;
+
+void reset_profile() {
+  keysAsked.clear();
+  writesLeft = -1;
+}
+
+const sim::ResetHook profileReset(reset_profile);
 
 // A bare file name is looked for in the Windows directory, not the current one.
 constexpr char kWindowsDirectory[] = "C:\\Windows\\";
@@ -209,6 +222,10 @@ std::uint32_t get_profile_section(const char* section, char* buffer, std::uint32
 
 bool write_profile_string(const char* section, const char* key, const char* value,
                           const char* path) {
+  if (writesLeft == 0) {
+    sim::internal::set_last_error(writeError);
+    return false;
+  }
   std::string text;
   read_profile(path, text);
   const std::string changed = with_key(text, section, key, value);
@@ -220,11 +237,15 @@ bool write_profile_string(const char* section, const char* key, const char* valu
   const bool ok =
       write_file(file, changed.data(), static_cast<std::uint32_t>(changed.size()), written);
   close_handle(file);
+  if (ok && writesLeft > 0) --writesLeft;
   return ok && written == changed.size();
 }
 
 std::uint32_t get_profile_string(const char* section, const char* key, const char* defaultText,
                                  char* buffer, std::uint32_t size, const char* path) {
+  if (key != nullptr && std::find(keysAsked.begin(), keysAsked.end(), key) == keysAsked.end()) {
+    keysAsked.emplace_back(key);
+  }
   if (size == 0) return 0;
   std::string text;
   std::string value;
@@ -240,3 +261,16 @@ std::uint32_t get_profile_string(const char* section, const char* key, const cha
 }
 
 }  // namespace platform
+
+namespace sim {
+
+const std::vector<std::string>& profile_keys_asked() {
+  return keysAsked;
+}
+
+void fail_profile_writes_after(int successes, std::uint32_t error) {
+  writesLeft = successes;
+  writeError = error;
+}
+
+}  // namespace sim

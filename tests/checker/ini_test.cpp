@@ -3,7 +3,11 @@
 // before), and --write puts exactly that into the file in place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -53,10 +57,11 @@ struct Outcome {
 };
 
 // TockwiseCheck.exe in C:\Tockwise, with a Tockwise.ini of this text there
-// (none for nullptr) and a GN receiver on COM4.
+// (none for nullptr) and a GN receiver on COM4; the writer fails with error 5
+// after keysWritten keys, when given.
 Outcome Check(const char* ini, std::vector<const char*> arguments, bool secondReceiver = false,
               const char* program = kProgram, bool readOnly = false, bool held = false,
-              const char* fix = "1") {
+              const char* fix = "1", int keysWritten = -1) {
   sim::reset();
   sim::make_directory("C:\\Tockwise");
   sim::set_program_path(program);
@@ -68,6 +73,7 @@ Outcome Check(const char* ini, std::vector<const char*> arguments, bool secondRe
   AddReceiver(4, "GN", fix);
   if (secondReceiver) AddReceiver(6, "GP");
   sim::set_set_time_privilege(true);
+  if (keysWritten >= 0) sim::fail_profile_writes_after(keysWritten, 5);
   std::vector<char*> argv{const_cast<char*>("TockwiseCheck.exe"), const_cast<char*>("--seconds"),
                           const_cast<char*>("3")};
   for (const char* argument : arguments) argv.push_back(const_cast<char*>(argument));
@@ -186,14 +192,33 @@ const WriteRow kWrites[] = {
      false, false, 0,
      {"  GPSComPort=4\n  GPSBaudRate=9600\n  GPSTalkers=GN\n  GPSTimeOffsetMs=450\n",
       "\nWritten into C:\\Tockwise\\Tockwise.ini; the old file is kept as "
-      "C:\\Tockwise\\Tockwise.ini.bak.\nTockwise reads Tockwise.ini only at its start: restart "
-      "it, or its service"},
+      "C:\\Tockwise\\Tockwise.ini.bak.\n\nTockwise will warn about these lines at its start; "
+      "change them by hand:\n  Tockwise.ini: GPSTalkers is given twice; the first, GN, counts\n"
+      "Tockwise reads Tockwise.ini only at its start: restart it, or its service"},
      "; my settings\r\n[Tockwise]\r\n; the receiver\r\nGPSComPort=4\r\nGPSBaudRate=9600\r\n"
      "GPSTSyncInterval=15\r\nGPSTalkers=GN\r\nGPSTalkers=GL\r\nGPSTimeOffsetMs=450\r\n\r\n"
      "[Notes]\r\nGPSComPort=7\r\n"},
-    {"no file: made with the lines", nullptr, false, false, 0,
-     {"\nWritten into C:\\Tockwise\\Tockwise.ini, a new file.\n"}, kRight},
-    {"nothing to change: the file left alone", kRight, false, false, 0,
+    {"lines Tockwise would warn about: a number that is none rewritten, the rest named",
+     "[Tockwise]\r\nGPSComPort=COM4\r\nGPSBaudRate=9600\r\nGPSTalkers=GN\r\n"
+     "GPSTimeOfsetMs=450\r\nGPSTSyncInterval=sixty\r\n", false, false, 0,
+     {"for the receiver on COM4:\n  GPSComPort=4\n  GPSTimeOffsetMs=450\n",
+      "; the old file is kept as C:\\Tockwise\\Tockwise.ini.bak.\n\n"
+      "Tockwise will warn about these lines at its start; change them by hand:\n"
+      "  Tockwise.ini: GPSTimeOfsetMs is not a key Tockwise reads; did you mean GPSTimeOffsetMs? "
+      "The line is ignored\n"
+      "  Tockwise.ini: GPSTSyncInterval \"sixty\" is not a whole number of minutes from 0 to "
+      "71582; using 60\n"
+      "Tockwise reads Tockwise.ini only at its start"},
+     "[Tockwise]\r\nGPSComPort=4\r\nGPSBaudRate=9600\r\nGPSTalkers=GN\r\n"
+     "GPSTimeOfsetMs=450\r\nGPSTSyncInterval=sixty\r\nGPSTimeOffsetMs=450\r\n"},
+    {"nothing to change, a key given twice named", "[Tockwise]\r\nGPSComPort=4\r\n"
+     "GPSBaudRate=9600\r\nGPSTalkers=GN\r\nGPSTimeOffsetMs=450\r\nGPSComPort=3\r\n",
+     false, false, 0,
+     {"\nNothing to write: C:\\Tockwise\\Tockwise.ini already holds these settings.\n\n"
+      "Tockwise will warn about these lines at its start; change them by hand:\n"
+      "  Tockwise.ini: GPSComPort is given twice; the first, COM4, counts\n"},
+     nullptr},
+    {"nothing to change: the file left alone, no warning", kRight, false, false, 0,
      {"\nNothing to write: C:\\Tockwise\\Tockwise.ini already holds these settings.\n"}, nullptr},
     {"no right to write: a clear refusal, nothing changed", kMine, true, false, 3,
      {"\nTockwiseCheck cannot change C:\\Tockwise\\Tockwise.ini (error 5): nothing was "
@@ -217,6 +242,10 @@ TEST(CheckerIni, WritesTheChangesInPlaceOrSaysWhyNot) {
         Check(row.ini, {"--write"}, row.secondReceiver, kProgram, row.readOnly, row.held);
     EXPECT_EQ(outcome.code, row.exitCode) << outcome.printed;
     ExpectInOrder(outcome.printed, row.printed);
+    const bool warns = std::any_of(row.printed.begin(), row.printed.end(), [](const char* piece) {
+      return std::strstr(piece, "Tockwise will warn") != nullptr;
+    });
+    if (!warns) ExpectNone(outcome.printed, {"Tockwise will warn"});
     const bool changed = row.written != nullptr && (row.ini == nullptr || row.written != row.ini);
     const char* expected = row.written != nullptr ? row.written : row.ini;
     EXPECT_EQ(sim::read_whole_file(kIni), expected != nullptr ? expected : "");
@@ -287,6 +316,79 @@ TEST(CheckerIni, WriteWithoutAFixNamesThePortAndSpeed) {
       "GPSTSyncInterval=15\r\nGPSTalkers=GP\r\nGPSTalkers=GL\r\n\r\n[Notes]\r\nGPSComPort=7\r\n");
   const Outcome readOnly = Check(kMine, {"--write"}, false, kProgram, true, false, "0");
   EXPECT_EQ(readOnly.code, 3) << readOnly.printed;
+}
+
+// The release's Tockwise.ini.sample as the zip carries it: the version put
+// in, CR LF line ends.
+std::string ReleasedSample() {
+  std::ifstream file(TOCKWISE_INI_SAMPLE, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string mark = "@PROJECT_VERSION@";
+  for (std::size_t at; (at = text.find(mark)) != std::string::npos;) {
+    text.replace(at, mark.size(), TOCKWISE_VERSION);
+  }
+  std::string lines;
+  for (char ch : text) lines += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  return lines;
+}
+
+void Replace(std::string& text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  text.replace(at, from.size(), to);
+}
+
+// Without a Tockwise.ini, --write starts from the sample, every key with its
+// comment (Statistics on), and changes the measured keys where they stand:
+// the file a user is told to change where its keys stand.
+TEST(CheckerIni, WriteWithoutAFileStartsFromTheSample) {
+  std::string expected = ReleasedSample();
+  ASSERT_NE(expected.find("\r\nStatistics=1\r\n"), std::string::npos);
+  const Outcome outcome = Check(nullptr, {"--write"});
+  EXPECT_EQ(outcome.code, 0) << outcome.printed;
+  ExpectInOrder(outcome.printed, {"\nWritten into C:\\Tockwise\\Tockwise.ini, a new file.\n"
+                                  "Tockwise reads Tockwise.ini only at its start"});
+  Replace(expected, "\r\nGPSComPort=1\r\n", "\r\nGPSComPort=4\r\n");
+  Replace(expected, "\r\nGPSBaudRate=4800\r\n", "\r\nGPSBaudRate=9600\r\n");
+  Replace(expected, "\r\nGPSTalkers=GP\r\n", "\r\nGPSTalkers=GN\r\n");
+  Replace(expected, "\r\nGPSTimeOffsetMs=1000\r\n", "\r\nGPSTimeOffsetMs=450\r\n");
+  EXPECT_EQ(sim::read_whole_file(kIni), expected);
+  EXPECT_FALSE(sim::file_exists(kCopy));
+}
+
+// A write that fails after the first key leaves the file changed in part:
+// TockwiseCheck says what each key gives now and what to do, and exits 3.
+TEST(CheckerIni, WriteFailingHalfWaySaysWhatTheFileGivesNow) {
+  struct Row {
+    const char* name;
+    const char* ini;  // nullptr: no file
+    std::vector<const char*> printed;
+  } rows[] = {
+      {"the old file, copied first",
+       kMine,
+       {"\nTockwiseCheck could not write GPSBaudRate into C:\\Tockwise\\Tockwise.ini (error 5): "
+        "the file is changed only\nin part. It now gives:\n  GPSComPort=4\n"
+        "  GPSBaudRate=4800 (measured: 9600)\n  GPSTalkers=GP (measured: GN)\n"
+        "  GPSTimeOffsetMs: not in the file (measured: 450)\n"
+        "Put the measured values in by hand",
+        "and run TockwiseCheck --write again.\n"
+        "The file as it was before is C:\\Tockwise\\Tockwise.ini.bak.\n"}},
+      {"a new file, from the sample",
+       nullptr,
+       {"\nTockwiseCheck could not write GPSBaudRate into C:\\Tockwise\\Tockwise.ini (error 5): "
+        "the file is changed only\nin part. It now gives:\n  GPSComPort=4\n"
+        "  GPSBaudRate=4800 (measured: 9600)\n  GPSTalkers=GP (measured: GN)\n"
+        "  GPSTimeOffsetMs=1000 (measured: 450)\n",
+        "and run TockwiseCheck --write again.\n"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Outcome outcome = Check(row.ini, {"--write"}, false, kProgram, false, false, "1", 1);
+    EXPECT_EQ(outcome.code, 3) << outcome.printed;
+    ExpectInOrder(outcome.printed, row.printed);
+    ExpectNone(outcome.printed, {"the old file is kept as", "Written into", "nothing was written"});
+    if (row.ini == nullptr) ExpectNone(outcome.printed, {".bak"});
+  }
 }
 
 }  // namespace

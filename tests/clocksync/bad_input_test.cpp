@@ -172,7 +172,9 @@ TEST(BadInputInTheConfiguration, GarbageBinaryBytesLongValuesAndASectionTwice) {
       {"garbage lines around the keys",
        "no setting here\r\n=7\r\n]\r\n[Tockwise]\r\n[\r\n==\r\nGPSComPort=3\r\n? ? ?\r\n"
        "GPSBaudRate = 9600\r\n;GPSTSyncInterval=1\r\n",
-       2, 9600, 60},
+       2, 9600, 60,
+       "Tockwise.ini: [ is not a key Tockwise reads; the line is ignored\n"
+       "Tockwise.ini: ? ? ? is not a key Tockwise reads; the line is ignored\n"},
       {"keys before any section", "GPSComPort=9\r\nGPSBaudRate=9600\r\n[Tockwise]\r\n", 0, 4800,
        60},
       {"a key named without = gives the default",
@@ -181,7 +183,9 @@ TEST(BadInputInTheConfiguration, GarbageBinaryBytesLongValuesAndASectionTwice) {
        "counts\n"},
       {"a [ line without ] opens no section", "[Other]\r\n[Tockwise\r\nGPSComPort=5\r\n", 0, 4800,
        60},
-      {"doubled equals sign", "[Tockwise]\r\nGPSBaudRate==9600\r\n", 0, 0, 60},
+      {"doubled equals sign: no number, the default", "[Tockwise]\r\nGPSBaudRate==9600\r\n", 0,
+       4800, 60,
+       "Tockwise.ini: GPSBaudRate \"=9600\" is not a speed in bits per second; using 4800\n"},
       {"binary bytes between the keys",
        "[Tockwise]\r\n" + everyByte + "\r\nGPSComPort=4" + nul + "7\r\n" + nul +
            "GPSTSyncInterval=9\r\n\x01\x7f\x80\xfe\xff\r\nGPSBaudRate=38400\r\n",
@@ -303,14 +307,17 @@ TEST(BadInstallPath, ServiceModeUsesAllOrNothingOfIt) {
   }
 }
 
-// Each argument is read as atoi reads it, and an argument given counts even
-// when it holds no number: it is not replaced by the configuration file's.
+// Each argument is read as atoi reads it, and a port or speed given counts
+// even when it holds no number: it is not replaced by the configuration
+// file's. An interval without a number is refused, as in the file: read as 0
+// it would set the clock every second.
 TEST(BadCommandLine, NumbersThatAreNotNumbers) {
   struct Row {
     const char* name;
     std::vector<std::string> args;
     int port, baud, interval;
     const char* deviceName;
+    const char* warned = "";
   } rows[] = {
       {"port as a word", {"COM7"}, 0, 9600, 30, "COM0"},
       {"port followed by letters", {"7th"}, 7, 9600, 30, "COM7"},
@@ -323,7 +330,14 @@ TEST(BadCommandLine, NumbersThatAreNotNumbers) {
       {"baud rate with its unit", {"7", "19200bd"}, 7, 19200, 30, "COM7"},
       {"baud rate as a word", {"7", "fast"}, 7, 0, 30, "COM7"},
       {"interval with a fraction", {"7", "4800", "2.5"}, 7, 4800, 2, "COM7"},
-      {"interval as a word", {"7", "4800", "hourly"}, 7, 4800, 0, "COM7"},
+      {"interval as a word",
+       {"7", "4800", "hourly"},
+       7,
+       4800,
+       30,
+       "COM7",
+       "Command line: the interval \"hourly\" is not a whole number of minutes from 0 to 71582; "
+       "using 30\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -338,7 +352,7 @@ TEST(BadCommandLine, NumbersThatAreNotNumbers) {
     EXPECT_EQ(programState.portIndex, row.port - 1);
     EXPECT_EQ(programState.baudRate, row.baud);
     EXPECT_EQ(programState.syncIntervalMinutes, row.interval);
-    EXPECT_EQ(sim::stdout_text(), Banner(row.port, row.baud) + "q = Quit: \n\n");
+    EXPECT_EQ(sim::stdout_text(), row.warned + Banner(row.port, row.baud) + "q = Quit: \n\n");
     EXPECT_EQ(sim::serial_open_names(), std::vector<std::string>{row.deviceName});
     EXPECT_STREQ(programState.installDirectory, "C:\\sim");
   }

@@ -1,11 +1,17 @@
 // The warnings LoadConfiguration prints for Tockwise.ini on the simulated
-// platform: an interval that would wrap, a key given twice.
+// platform: an interval that would wrap, a number that is none, a key given
+// twice, a key Tockwise does not read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "clocksync/config.h"
+#include "clocksync/settings/key_list.h"
 #include "clocksync/settings/state.h"
 #include "platform/sim/sim.h"
 #include "tests/clocksync/test_support.h"
@@ -45,7 +51,10 @@ TEST_F(ConfigWarnings, RefusesAnIntervalThatWouldWrap) {
       {"4294967295", 60, true},
       {"99999999999999999999", 60, true},
       {"-0", 0, false},
-      {"x", 0, false},
+      {"sixty", 60, true},
+      {"", 60, true},
+      {" +5", 5, false},
+      {"- 5", 60, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.value);
@@ -89,6 +98,97 @@ TEST_F(ConfigWarnings, NamesAKeyGivenTwice) {
     ASSERT_TRUE(LoadConfiguration());
     EXPECT_EQ(sim::stdout_text(), row.printed);
   }
+}
+
+// A value without a number is named and its default used: read as 0 the
+// port would be COM0, which never opens, and the speed 0; a value that
+// begins with a number is read up to the first other character, as ever.
+TEST_F(ConfigWarnings, NamesANumberThatIsNone) {
+  struct Row {
+    const char* line;
+    std::int32_t portIndex;
+    std::int32_t baudRate;
+    const char* printed;
+  } rows[] = {
+      {"GPSComPort=COM4", 0, 4800,
+       "Tockwise.ini: GPSComPort \"COM4\" is not a COM port number; using 1\n"},
+      {"GPSComPort=", 0, 4800, "Tockwise.ini: GPSComPort \"\" is not a COM port number; using 1\n"},
+      {"GPSComPort=4", 3, 4800, ""},
+      {"GPSComPort=0", -1, 4800, ""},
+      {"GPSBaudRate=fast", 0, 4800,
+       "Tockwise.ini: GPSBaudRate \"fast\" is not a speed in bits per second; using 4800\n"},
+      {"GPSBaudRate=9600 bd", 0, 9600, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    Arrange(std::string(row.line) + "\r\n");
+    ASSERT_TRUE(LoadConfiguration());
+    EXPECT_EQ(programState.portIndex, row.portIndex);
+    EXPECT_EQ(programState.baudRate, row.baudRate);
+    EXPECT_EQ(sim::stdout_text(), row.printed);
+  }
+}
+
+// A misspelt key is as good as none: its default would hold without a word
+// (GPSTimeOfsetMs=452 leaves the clock half a second fast). Each name that
+// is not a key is named once, with the key it most resembles.
+TEST_F(ConfigWarnings, NamesAKeyTockwiseDoesNotRead) {
+  struct Row {
+    const char* name;
+    const char* ini;  // lines after [Tockwise]
+    const char* printed;
+  } rows[] = {
+      {"a letter left out", "GPSTimeOfsetMs=452\r\n",
+       "Tockwise.ini: GPSTimeOfsetMs is not a key Tockwise reads; did you mean GPSTimeOffsetMs? "
+       "The line is ignored\n"},
+      {"two letters swapped, another case", "gpscomprot=4\r\n",
+       "Tockwise.ini: gpscomprot is not a key Tockwise reads; did you mean GPSComPort? The line is "
+       "ignored\n"},
+      {"no equals sign", "GPSBaudRate 9600\r\n",
+       "Tockwise.ini: GPSBaudRate 9600 is not a key Tockwise reads; did you mean GPSBaudRate? The "
+       "line is ignored\n"},
+      {"a part of the key", "Interval=15\r\n",
+       "Tockwise.ini: Interval is not a key Tockwise reads; did you mean GPSTSyncInterval? The "
+       "line is ignored\n"},
+      {"nothing like any key", "Colour=blue\r\n",
+       "Tockwise.ini: Colour is not a key Tockwise reads; the line is ignored\n"},
+      {"given twice: named once for each rule", "Colour=blue\r\nColour=red\r\n",
+       "Tockwise.ini: Colour is given twice; the first, blue, counts\n"
+       "Tockwise.ini: Colour is not a key Tockwise reads; the line is ignored\n"},
+      {"known keys in any case, comments, other sections",
+       "gpscomport=4\r\n GPSTalkers = GN\r\n;GPSTimeOfsetMs=452\r\n[Notes]\r\nColour=blue\r\n", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Arrange(row.ini);
+    ASSERT_TRUE(LoadConfiguration());
+    EXPECT_EQ(sim::stdout_text(), row.printed);
+  }
+}
+
+// The list of keys is the one TockwiseCheck names unknown keys by too: it
+// must hold every key Tockwise asks for, and nothing else.
+TEST_F(ConfigWarnings, TheKeyListIsWhatTockwiseReads) {
+  Arrange("");
+  ASSERT_TRUE(LoadConfiguration());
+  std::vector<std::string> listed(kTockwiseKeys, kTockwiseKeys + kTockwiseKeyCount);
+  std::vector<std::string> asked = sim::profile_keys_asked();
+  std::sort(listed.begin(), listed.end());
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, listed);
+}
+
+// Tockwise.ini as install.cmd and the package make it, from the sample: no
+// warning at all.
+TEST_F(ConfigWarnings, TheSampleGivesNoWarning) {
+  std::ifstream sample(TOCKWISE_INI_SAMPLE, std::ios::binary);
+  ASSERT_TRUE(sample.good()) << TOCKWISE_INI_SAMPLE;
+  const std::string text((std::istreambuf_iterator<char>(sample)),
+                         std::istreambuf_iterator<char>());
+  Arrange("");
+  sim::write_whole_file(std::string(kInstall) + "\\Tockwise.ini", text);
+  ASSERT_TRUE(LoadConfiguration());
+  EXPECT_EQ(sim::stdout_text(), "");
 }
 
 }  // namespace

@@ -67,6 +67,13 @@ TEST(SettingsWarnings, ReachTheLogAndInServiceModeTheEventLog) {
        true,
        nullptr,
        {"Tockwise.ini: C:\\sim\\\\Tockwise.ini was not found; the defaults are used"}},
+      {"a misspelt key and an interval without a number, as the service",
+       true,
+       "GPSTimeOfsetMs=452\r\nGPSTSyncInterval=sixty\r\n",
+       {"Tockwise.ini: GPSTimeOfsetMs is not a key Tockwise reads; did you mean GPSTimeOffsetMs? "
+        "The line is ignored",
+        "Tockwise.ini: GPSTSyncInterval \"sixty\" is not a whole number of minutes from 0 to "
+        "71582; using 60"}},
       {"good settings", true, "GPSTimeOffsetMs=452\r\n", {}},
   };
   for (const Row& row : rows) {

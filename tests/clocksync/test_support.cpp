@@ -4,6 +4,7 @@
 
 #include "clocksync/clock_steering.h"
 #include "clocksync/diagnostics/diagnostics.h"
+#include "clocksync/jump_follow.h"
 #include "clocksync/link/receiver_date.h"
 #include "clocksync/records/setting_stats.h"
 #include "clocksync/settings/state.h"
@@ -47,6 +48,7 @@ void ResetProgramState() {
   TurnStatisticsOff();
   TurnSteeringOff();
   PrepareClockSteering();
+  ForgetClockJumps();
 }
 
 void SendGgaEverySecond(int startSecondOfDay, int seconds, std::uint64_t lineFeedAfterUs) {

@@ -13,6 +13,10 @@ Each row's text must stand in the guide, and:
       or a phrase the same program prints elsewhere, or a path (C:\...).
   key       KEY=DEFAULT: Tockwise reads KEY with that default, the sample sets
             it so, and the guide's settings list has it on a line of its own.
+  sample    KEY=VALUE: a key the sample (and so every Tockwise.ini made for the
+            user) sets to another value than Tockwise's default: Tockwise
+            reads KEY, the sample sets it so, and the guide's settings list
+            has it on a line of its own.
   property  PROPERTY KEY: the package writes the property into that key.
   option    --name: TockwiseCheck takes the option.
   exitcode  SCRIPT N WORDS: the script lists exit code N as WORDS in its
@@ -269,7 +273,7 @@ def main():
         findings.append(f"row {number}: {text}")
 
     for number, kind, text in rows:
-        if kind in ("key", "coming"):
+        if kind in ("key", "sample", "coming"):
             covered_keys.add(text.partition("=")[0])
         if kind in ("option", "coming"):
             covered_options.add(text)
@@ -306,10 +310,12 @@ def main():
         if kind in programs:
             if not programs[kind].says(text):
                 finding(number, f"{kind} does not say: {text}")
-        elif kind == "key":
+        elif kind in ("key", "sample"):
             key, _, default = text.partition("=")
-            if not re.search(r'"%s",\s*"%s"' % (re.escape(key), re.escape(default)), clocksync):
-                finding(number, f"Tockwise does not read {key} with default '{default}'")
+            reads = r'"%s",\s*"' % re.escape(key) + (re.escape(default) + '"' if kind == "key" else "")
+            if not re.search(reads, clocksync):
+                finding(number, f"Tockwise does not read {key}" +
+                        (f" with default '{default}'" if kind == "key" else ""))
             if not re.search(r"^%s\r?$" % re.escape(text), sample, re.M):
                 finding(number, f"Tockwise.ini.sample does not set {text}")
             if not re.search(r"^%s$" % re.escape(text), guide_text, re.M):

@@ -27,7 +27,7 @@ faults=(
   "README|a key Tockwise does not read|s/^LogPath=\$/LogFolder=/|the guide names a key that no row covers: LogFolder"
   "README|a heading a message points to, renamed|s/^If the service stops\r\?\$/When the service stops/|the guide has no heading If the service stops"
   "README|a --write message it does not print|s/\"TockwiseCheck cannot change/\"TockwiseCheck could not change/|the guide quotes a text that no row covers: \"TockwiseCheck could not change"
-  "README|the statistics key with another default|s/^Statistics=0\r\?\$/Statistics=1/|not in the guide: Statistics=0"
+  "README|the statistics key as the sample does not set it|s/^Statistics=1\r\?\$/Statistics=0/|the guide's settings list has no line Statistics=1"
   "README|an example line it does not print|s/is not a whole number from -5000 to 5000; using 1000/is not a number; using 1000/|not in the guide: Tockwise.ini: GPSTimeOffsetMs"
   "README|the restart reminder in another form|s/then net start SvcTockwise)\./then sc start SvcTockwise)./|not in the guide: Tockwise reads Tockwise.ini only at its start: restart it"
   "README|a summary line of --report it does not print|s/\"gaps where nothing was set\"/\"gaps where the clock was not set\"/|the guide quotes a text that no row covers: \"gaps where the clock was not set\""

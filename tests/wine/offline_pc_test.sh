@@ -4,10 +4,12 @@
 # year ahead (Wine's clock stands for a PC that lost a year) beside the GGA
 # is named in the log with both dates; a run that is
 # killed keeps its log as Tockwise.old.log when the next run starts; in
-# service mode a bad value in Tockwise.ini goes to the log and, as event 110,
-# to the event log (Wine's ReportEventW stub prints it on its debug channels);
-# a service-mode run with good settings writes one event for its first
-# setting, and one for the date.
+# service mode a bad value, a misspelt key and an interval that is no number
+# in Tockwise.ini go to the log and, as event 110, to the event log (Wine's
+# ReportEventW stub prints it on its debug channels); a service-mode run with
+# good settings writes one event for its first setting, and one for the date;
+# a receiver whose time jumps 18 s is named at once (Wine then refuses the
+# setting: it accepts none farther than 0.5 s from now).
 source "$(dirname "$0")/lib.sh"
 build=$1
 sim=$SANDBOX_REPO/tools/gps_receiver_sim
@@ -66,7 +68,8 @@ check "after the crash: the kept log has no orderly end" \
 stop after_crash
 
 # 3. Service mode with a bad value.
-printf '[Tockwise]\r\nGPSComPort=1\r\nGPSBaudRate=9600\r\nGPSTimeOffsetMs=452ms\r\n' >"$dir/Tockwise.ini"
+printf '[Tockwise]\r\nGPSComPort=1\r\nGPSBaudRate=9600\r\nGPSTimeOffsetMs=452ms\r\n%s\r\n%s\r\n' \
+  GPSTimeOfsetMs=452 GPSTSyncInterval=sixty >"$dir/Tockwise.ini"
 wine reg add 'HKLM\SOFTWARE\Marlwick\Tockwise' /v InstallPath /t REG_SZ /d 'C:\offline\' /f \
   >/dev/null 2>&1
 warning='Tockwise.ini: GPSTimeOffsetMs "452ms" is not a whole number from -5000 to 5000; using 1000'
@@ -80,6 +83,15 @@ check "service: the warning is event 110 (0x6e), a warning (type 2)" \
 check "service: the event's words are the log's line" grep -qF \
   'eventlog:ReportEventW L"Tockwise.ini: GPSTimeOffsetMs \"452ms\" is not a whole number from -5000 to 5000; using 1000"' \
   "$dir/err-service.txt"
+misspelt='Tockwise.ini: GPSTimeOfsetMs is not a key Tockwise reads; did you mean GPSTimeOffsetMs? The line is ignored'
+check "service: the misspelt key is named in the log" grep -qF "$misspelt" "$log"
+check "service: ... and as event 110" grep -qF "eventlog:ReportEventW L\"$misspelt\"" \
+  "$dir/err-service.txt"
+check "service: the interval that is no number is named in the log" grep -qF \
+  'Tockwise.ini: GPSTSyncInterval "sixty" is not a whole number of minutes from 0 to 71582; using 60' \
+  "$log"
+check "service: three settings warnings, three events 110" test \
+  "$(grep -cE 'ReportEventW \([^,]*,0x0*2,0x[0-9a-f]+,0x0*6e,' "$dir/err-service.txt")" -eq 3
 
 # 4. Service mode with good settings: the first setting is one information
 # event (111); the receiver's date a year on is one more (112), and that is all.
@@ -98,6 +110,27 @@ check "healthy: the RMC's date a year on is event 112 (0x70), once" test \
 check "healthy: no other event of Tockwise" test \
   "$(grep -c 'ReportEventW (' "$dir/err-healthy.txt")" -eq 2
 
+kill "$sim_pid" 2>/dev/null
+wait "$sim_pid" 2>/dev/null
+
+# 5. By hand, a receiver whose time jumps 18 s ahead after the first setting.
+rm -f "$log"
+"$sim" --baud 9600 --duration 60 "$feed" >"$dir/sim-right.log" 2>&1 &
+sim_pid=$!
+start jump "$dir/Tockwise.exe"
+check "jump: the clock is set from the right time" \
+  wait_for "grep -qs 'System time synchronized at' '$log'" 20
+sleep 2
+kill "$sim_pid" 2>/dev/null
+wait "$sim_pid" 2>/dev/null
+"$sim" --baud 9600 --duration 15 --offset-s 18 "$feed" >"$dir/sim-jump.log" 2>&1 &
+sim_pid=$!
+jumped="the receiver's time jumped by +18.0 s: the clock is set at once, not after GPSTSyncInterval"
+check "jump: named in the log within three GGAs" wait_for "grep -qF \"$jumped\" '$log'" 15
+check "jump: and on the console" grep -qF "$jumped" "$dir/out-jump.txt"
+check "jump: Wine refuses the setting, which is named" \
+  wait_for "grep -q 'Windows refuses to set the clock' '$log'" 10
+stop jump
 kill "$sim_pid" 2>/dev/null
 wait "$sim_pid" 2>/dev/null
 summary
