@@ -214,6 +214,11 @@ void SyncClockFromGga(const char* text) {
     return;
   }
   if (!due && !setting.dateCorrected) return;
+  if (!setting.dateCorrected &&
+      StartSteeringWithoutSetting(seenTick, setting.pcUnits - setting.units, setting.value, text)) {
+    NoteSettingMade((setting.units - setting.pcUnits) / kUnitsPerMs);
+    return;
+  }
   if (!platform::set_system_time(setting.value)) {
     NoteSettingRefused(platform::last_error());
     return;
@@ -224,4 +229,5 @@ void SyncClockFromGga(const char* text) {
   ReportSetting(time, text);
   KeepSetting(setting, seenTick, text);
   StartClockSteering();
+  if (!steered && !setting.dateCorrected) NoteFirstSetting(setting.units - setting.pcUnits);
 }
