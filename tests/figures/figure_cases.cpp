@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/sim/sim.h"
+
 namespace figures {
 namespace {
 
@@ -37,6 +39,21 @@ const std::vector<DayCase>& DayCases() {
       {&kLate4800, &kSlow, 60},          {&kFast115200, &kSteady, 1},
       {&kTen115200, &kSlow, 10},         {&kFull4800, &kSteady, 0},
       {&kGgaAfterRmc9600, &kCoarse, 60}, {&kGgaFirst4800Usb, &kCoarse, 10},
+  };
+  return cases;
+}
+
+// A PC restarted every hour whose clock gains 50 ppm (the weekly restart of a
+// fleet, shortened): the settings at each start find the clock right, the
+// steering having kept it. One started 200 ms ahead writes steered minutes
+// only; one put 2 s ahead by hand is stepped.
+const std::vector<SteeredCase>& SteeredCases() {
+  static const ClockCase kFast{"+50 ppm, wander 3, precise", {50, 3, 86400, 15625, true}};
+  static const std::vector<SteeredCase> cases{
+      {"restarted every hour", &kGgaFirst4800Usb, &kFast, 10, 3, -300, 0, 0},
+      {"started 200 ms ahead", &kGgaAfterRmc9600, &kSlow, 60, 1, 200, 0, 0},
+      {"put 2 s ahead by hand", &kFast115200, &kSteady, 60, 1, -300, 1.5, 2000},
+      {"read with the tick", &kGgaAfterRmc9600, &kCoarse, 60, 1, -300, 0, 0},
   };
   return cases;
 }
@@ -78,6 +95,51 @@ DayRow MeasureDay(const DayCase& day, double hours) {
     row.worstErrorMs[i] = follow.worstErrorMs;
   }
   return row;
+}
+
+SteeredDayRow MeasureSteeredDay(const SteeredCase& day, double hours) {
+  SteeredDayRow row{};
+  row.day = day;
+  row.trueDelayMs = TrueDelayMs(*day.receiver);
+  const int offsetMs = static_cast<int>(std::lround(row.trueDelayMs));
+  StartDay(*day.clock);
+  SetPcClockOff(day.startOffMs);
+  if (day.jumpAtHours > 0) {
+    const int jumpMs = day.jumpMs;
+    sim::schedule_at_us(static_cast<std::uint64_t>(day.jumpAtHours * 3600e6),
+                        [jumpMs] { SetPcClockOff(jumpMs); });
+  }
+  const std::uint64_t fromUs = sim::now_us();
+  for (int i = 0; i < day.runs; ++i) {
+    RunTockwise(*day.receiver, day.intervalMin, offsetMs, hours / day.runs, true, true);
+  }
+  row.trueDriftPpm = TrueMeanDriftPpm(fromUs, sim::now_us());
+  row.report = RunReport();
+  for (int i = 0; i < 3; ++i) {
+    row.worstErrorMs[i] = -1;
+    if (row.report.intervalMin[i] < 0) continue;
+    row.worstErrorMs[i] =
+        RunTockwise(*day.receiver, row.report.intervalMin[i], offsetMs, hours, false).worstErrorMs;
+  }
+  return row;
+}
+
+std::string SteeredLine(const SteeredDayRow& row) {
+  char text[400];
+  char intervals[120] = "";
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t used = std::strlen(intervals);
+    if (row.report.intervalMin[i] < 0) {
+      std::snprintf(intervals + used, sizeof intervals - used, " %4d ms: -", kLimitsMs[i]);
+    } else {
+      std::snprintf(intervals + used, sizeof intervals - used, " %4d ms: %d min (%.1f)",
+                    kLimitsMs[i], row.report.intervalMin[i], row.worstErrorMs[i]);
+    }
+  }
+  std::snprintf(text, sizeof text, "| %s | %s | %s | %+.2f +/- %.2f | %+.2f |%s |",
+                row.day.receiver->name, row.day.clock->name, row.day.name, row.report.driftPpm,
+                row.report.uncertaintyPpm, row.trueDriftPpm, intervals);
+  return text;
 }
 
 CheckRow MeasureCheck(const CheckCase& check) {
