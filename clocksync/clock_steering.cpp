@@ -35,9 +35,9 @@ struct SteeringState {
 
 SteeringState steering;
 
-// Console and log, one line each.
+// Console and log, one line each (a line of kLineSize and its line end).
 void Say(const char* text) {
-  char line[kLineSize];
+  char line[kLineSize + 1];
   std::snprintf(line, sizeof line, "%s\n", text);
   platform::write_stdout(line, static_cast<std::uint32_t>(std::strlen(line)));
   WriteLogLine(text);
