@@ -37,13 +37,7 @@ void PrintRow(const char* mode, const test::DayCase& day) {
       afterLock, f.maxErrorMs, f.maxRatePpm, f.steps, f.backwardSteps, special);
 }
 
-test::DayCase Plain(const char* name, double driftPpm, bool coarse) {
-  test::DayCase day{};
-  day.name = name;
-  day.driftPpm = driftPpm;
-  day.coarseReading = coarse;
-  return day;
-}
+using test::PlainDay;
 
 }  // namespace
 
@@ -54,65 +48,38 @@ int main() {
   std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (const double drift : {-100.0, 30.0, 150.0}) {
     for (const bool coarse : {false, true}) {
-      test::DayCase day = Plain("plain", drift, coarse);
+      test::DayCase day = PlainDay("plain", drift, coarse);
       day.steering = false;
       PrintRow("stepping, hourly", day);
       day.steering = true;
       PrintRow("steering", day);
     }
-    test::DayCase loss = Plain("fix lost 30000 s to 33600 s", drift, false);
+    test::DayCase loss = PlainDay("fix lost 30000 s to 33600 s", drift, false);
     loss.fixLossStartS = 30000;
     loss.fixLossS = 3600;
     PrintRow("steering", loss);
-    test::DayCase stall = Plain("adapter stalls for 600 s", drift, false);
+    test::DayCase stall = PlainDay("adapter stalls for 600 s", drift, false);
     stall.stallStartS = 20000;
     stall.stallS = 600;
     PrintRow("steering", stall);
   }
   for (const double drift : {-300.0, 300.0}) {
-    for (const bool coarse : {false, true}) PrintRow("steering", Plain("plain", drift, coarse));
-    test::DayCase vm = Plain("interrupts at a fixed phase (a virtual machine)", drift, true);
+    for (const bool coarse : {false, true}) PrintRow("steering", PlainDay("plain", drift, coarse));
+    test::DayCase vm = PlainDay("interrupts at a fixed phase (a virtual machine)", drift, true);
     vm.fixedTickPhase = true;
     PrintRow("steering", vm);
   }
   for (const double drift : {-100.0, 150.0}) {
-    test::DayCase late = Plain("lines 100 to 900 ms late for 2 hours", drift, false);
-    late.stallStartS = 20000;
-    late.stallS = 7200;
-    PrintRow("steering", late);
+    PrintRow("steering", test::LateDay("lines 100 to 900 ms late for 2 hours", drift, 0.1, 0.9));
   }
-  test::DayCase loose = Plain("lines 265 to 335 ms late for 2 hours", 30, false);
-  loose.stallStartS = 20000;
-  loose.stallS = 7200;
-  loose.stallLeastS = 0.265;
-  loose.stallMostS = 0.335;
-  PrintRow("steering", loose);
-  test::DayCase refused = Plain("clock put 3 s ahead, the step refused", 30, false);
-  refused.clockJumpAtS = 40000;
-  refused.clockJumpS = 3;
+  PrintRow("steering", test::LateDay("lines 265 to 335 ms late for 2 hours", 30, 0.265, 0.335));
+  test::DayCase refused = test::JumpDay("clock put 3 s ahead, the step refused", 30, false, 3);
   refused.refusesSteps = true;
   PrintRow("steering", refused);
-  for (const double after : {0.0, 0.3, -0.3}) {
-    test::DayCase sleep = Plain("", 30, false);
-    sleep.sleepAtS = 30000;
-    sleep.sleepS = 8 * 3600;
-    sleep.holdBeforeSleepS = 60;
-    sleep.fixAfterResumeS = 120;
-    sleep.errorAfterSleepS = after;
-    char name[96];
-    std::snprintf(name, sizeof name,
-                  "asleep 8 hours, no fix 1 min before to 2 min after, resumed %+.0f ms off",
-                  after * 1000);
-    sleep.name = name;
-    PrintRow("steering", sleep);
-  }
-  for (const double ahead : {0.3, 2.0}) {
-    test::DayCase start = Plain("", 30, false);
-    char name[48];
-    std::snprintf(name, sizeof name, "started %.0f ms ahead", ahead * 1000);
-    start.name = name;
-    start.startErrorS = ahead;
-    PrintRow("steering", start);
-  }
+  PrintRow("steering", test::SleepDay("asleep 8 hours, resumed right", 0));
+  PrintRow("steering", test::SleepDay("asleep 8 hours, resumed 300 ms ahead", 0.3));
+  PrintRow("steering", test::SleepDay("asleep 8 hours, resumed 300 ms behind", -0.3));
+  PrintRow("steering", test::StartDay("started 300 ms ahead", 0.3));
+  PrintRow("steering", test::StartDay("started 2 s ahead", 2));
   return 0;
 }

@@ -30,6 +30,32 @@ const ClockCase kSlow{"-41 ppm, wander 3, precise", {-41, 3, 86400, 15625, true}
 const ClockCase kCoarse{"-25 ppm, wander 3, tick only", {-25, 3, 86400, 15625, false}};
 // clang-format on
 
+// Each suggested interval run for as long again, stepping: its worst true
+// error (-1: none suggested).
+void FollowIntervals(const Receiver& receiver, const Report& report, int offsetMs, double hours,
+                     double (&worstErrorMs)[3]) {
+  for (int i = 0; i < 3; ++i) {
+    worstErrorMs[i] = -1;
+    if (report.intervalMin[i] < 0) continue;
+    worstErrorMs[i] =
+        RunTockwise(receiver, report.intervalMin[i], offsetMs, hours, false).worstErrorMs;
+  }
+}
+
+// " 10 ms: 8 min (7.9)  100 ms: ..." for the tables.
+void IntervalsText(const Report& report, const double (&worstErrorMs)[3], char (&text)[120]) {
+  text[0] = '\0';
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t used = std::strlen(text);
+    if (report.intervalMin[i] < 0) {
+      std::snprintf(text + used, sizeof text - used, " %4d ms: -", kLimitsMs[i]);
+    } else {
+      std::snprintf(text + used, sizeof text - used, " %4d ms: %d min (%.1f)", kLimitsMs[i],
+                    report.intervalMin[i], worstErrorMs[i]);
+    }
+  }
+}
+
 }  // namespace
 
 const std::vector<DayCase>& DayCases() {
@@ -87,13 +113,7 @@ DayRow MeasureDay(const DayCase& day, double hours) {
   if (first >= 0 && run.settings > 1) {
     row.trueDriftPpm = TrueMeanDriftPpm(run.setAtUs[first], run.setAtUs.back());
   }
-  for (int i = 0; i < 3; ++i) {
-    row.worstErrorMs[i] = -1;
-    if (row.report.intervalMin[i] < 0) continue;
-    const DayRun follow =
-        RunTockwise(*day.receiver, row.report.intervalMin[i], offsetMs, hours, false);
-    row.worstErrorMs[i] = follow.worstErrorMs;
-  }
+  FollowIntervals(*day.receiver, row.report, offsetMs, hours, row.worstErrorMs);
   return row;
 }
 
@@ -115,27 +135,14 @@ SteeredDayRow MeasureSteeredDay(const SteeredCase& day, double hours) {
   }
   row.trueDriftPpm = TrueMeanDriftPpm(fromUs, sim::now_us());
   row.report = RunReport();
-  for (int i = 0; i < 3; ++i) {
-    row.worstErrorMs[i] = -1;
-    if (row.report.intervalMin[i] < 0) continue;
-    row.worstErrorMs[i] =
-        RunTockwise(*day.receiver, row.report.intervalMin[i], offsetMs, hours, false).worstErrorMs;
-  }
+  FollowIntervals(*day.receiver, row.report, offsetMs, hours, row.worstErrorMs);
   return row;
 }
 
 std::string SteeredLine(const SteeredDayRow& row) {
   char text[400];
-  char intervals[120] = "";
-  for (int i = 0; i < 3; ++i) {
-    const std::size_t used = std::strlen(intervals);
-    if (row.report.intervalMin[i] < 0) {
-      std::snprintf(intervals + used, sizeof intervals - used, " %4d ms: -", kLimitsMs[i]);
-    } else {
-      std::snprintf(intervals + used, sizeof intervals - used, " %4d ms: %d min (%.1f)",
-                    kLimitsMs[i], row.report.intervalMin[i], row.worstErrorMs[i]);
-    }
-  }
+  char intervals[120];
+  IntervalsText(row.report, row.worstErrorMs, intervals);
   std::snprintf(text, sizeof text, "| %s | %s | %s | %+.2f +/- %.2f | %+.2f |%s |",
                 row.day.receiver->name, row.day.clock->name, row.day.name, row.report.driftPpm,
                 row.report.uncertaintyPpm, row.trueDriftPpm, intervals);
@@ -152,18 +159,8 @@ CheckRow MeasureCheck(const CheckCase& check) {
 
 std::string DayLine(const DayRow& row) {
   char text[400];
-  char intervals[120] = "";
-  for (int i = 0; i < 3; ++i) {
-    char one[40];
-    if (row.report.intervalMin[i] < 0) {
-      std::snprintf(one, sizeof one, " %4d ms: -", kLimitsMs[i]);
-    } else {
-      std::snprintf(one, sizeof one, " %4d ms: %d min (%.1f)", kLimitsMs[i],
-                    row.report.intervalMin[i], row.worstErrorMs[i]);
-    }
-    std::snprintf(intervals + std::strlen(intervals), sizeof intervals - std::strlen(intervals),
-                  "%s", one);
-  }
+  char intervals[120];
+  IntervalsText(row.report, row.worstErrorMs, intervals);
   std::snprintf(text, sizeof text, "| %s | %s | %d | %d | %+.2f +/- %.2f | %+.2f |%s |",
                 row.day.receiver->name, row.day.clock->name, row.day.intervalMin,
                 row.settingsReported, row.report.driftPpm, row.report.uncertaintyPpm,

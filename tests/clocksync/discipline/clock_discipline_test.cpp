@@ -19,13 +19,11 @@ constexpr double kLockWithinS = 15 * 60;
 constexpr double kMaxRatePpm = 500;
 constexpr double kUnknownFrequencyPpm = 0.7;
 
-DayCase Day(const char* name, double driftPpm, bool coarse) {
-  DayCase day{};
-  day.name = name;
-  day.driftPpm = driftPpm;
-  day.coarseReading = coarse;
-  return day;
-}
+using test::JumpDay;
+using test::LateDay;
+using test::PlainDay;
+using test::SleepDay;
+using test::StartDay;
 
 struct Row {
   DayCase day;
@@ -36,26 +34,16 @@ struct Row {
   int lateNamed = 0;  // times the late lines are named
 };
 
-DayCase Sleep(const char* name, double errorAfterSleepS) {
-  DayCase sleep = Day(name, 30, false);
-  sleep.sleepAtS = 30000;
-  sleep.sleepS = 8 * 3600;
-  sleep.holdBeforeSleepS = 60;  // the fix lost just before: the loop holds across the sleep
-  sleep.fixAfterResumeS = 120;
-  sleep.errorAfterSleepS = errorAfterSleepS;
-  return sleep;
-}
-
 std::vector<Row> Rows() {
   std::vector<Row> rows;
   for (const double drift : {-100.0, 30.0, 150.0}) {
-    rows.push_back({Day("precise reading", drift, false), 5, 0, 0});
-    rows.push_back({Day("coarse reading", drift, true), 10, 0, 0});
-    DayCase loss = Day("fix lost for an hour", drift, false);
+    rows.push_back({PlainDay("precise reading", drift, false), 5, 0, 0});
+    rows.push_back({PlainDay("coarse reading", drift, true), 10, 0, 0});
+    DayCase loss = PlainDay("fix lost for an hour", drift, false);
     loss.fixLossStartS = 30000;
     loss.fixLossS = 3600;
     rows.push_back({loss, 5, 0, 0});
-    DayCase stall = Day("adapter stalls for ten minutes", drift, false);
+    DayCase stall = PlainDay("adapter stalls for ten minutes", drift, false);
     stall.stallStartS = 20000;
     stall.stallS = 600;
     rows.push_back({stall, 5, 0, 0, 0, 1});
@@ -64,58 +52,41 @@ std::vector<Row> Rows() {
   // virtual machine's interrupts keep one phase against the receiver's
   // second, so the coarse reading's lag does not average out.
   for (const double drift : {-300.0, 300.0}) {
-    rows.push_back({Day("precise reading", drift, false), 5, 0, 0});
-    rows.push_back({Day("coarse reading", drift, true), 10, 0, 0});
-    DayCase vm = Day("coarse reading at a fixed phase", drift, true);
+    rows.push_back({PlainDay("precise reading", drift, false), 5, 0, 0});
+    rows.push_back({PlainDay("coarse reading", drift, true), 10, 0, 0});
+    DayCase vm = PlainDay("coarse reading at a fixed phase", drift, true);
     vm.fixedTickPhase = true;
     rows.push_back({vm, 10, 0, 0});
   }
   for (const double drift : {-100.0, 150.0}) {
-    DayCase late = Day("lines 100 to 900 ms late for two hours", drift, false);
-    late.stallStartS = 20000;
-    late.stallS = 7200;
-    rows.push_back({late, 5, 0, 0, 0, 1});
+    rows.push_back(
+        {LateDay("lines 100 to 900 ms late for two hours", drift, 0.1, 0.9), 5, 0, 0, 0, 1});
   }
   // Late by amounts that agree loosely, most within the gate of the one
   // before, never thirty within the gate of each other: a Bluetooth link.
-  DayCase loose = Day("lines 265 to 335 ms late for two hours", 30, false);
-  loose.stallStartS = 20000;
-  loose.stallS = 7200;
-  loose.stallLeastS = 0.265;
-  loose.stallMostS = 0.335;
-  rows.push_back({loose, 5, 0, 0, 0, 1});
-  DayCase ahead = Day("clock 3 s ahead, put so by hand", 30, false);
-  ahead.clockJumpAtS = 40000;
-  ahead.clockJumpS = 3;
+  rows.push_back(
+      {LateDay("lines 265 to 335 ms late for two hours", 30, 0.265, 0.335), 5, 0, 0, 0, 1});
+  const DayCase ahead = JumpDay("clock 3 s ahead, put so by hand", 30, false, 3);
   rows.push_back({ahead, 5, 1, 1});
   // Steps refused (Wine refuses any change of more than 0.5 s): asked for
   // once, then slewed away at the bound.
-  DayCase refused = ahead;
-  refused.name = "clock 3 s ahead, the step refused";
+  DayCase refused = JumpDay("clock 3 s ahead, the step refused", 30, false, 3);
   refused.refusesSteps = true;
   rows.push_back({refused, 5, 0, 0});
-  DayCase byHand = Day("clock set 400 ms back by hand", 150, true);
-  byHand.clockJumpAtS = 40000;
-  byHand.clockJumpS = -0.4;
-  rows.push_back({byHand, 10, 0, 0});
+  rows.push_back({JumpDay("clock set 400 ms back by hand", 150, true, -0.4), 10, 0, 0});
   for (const double off : {1.0, -1.0}) {
-    DayCase glitch = Day(off > 0 ? "one GGA a second late" : "one GGA a second early", -100, false);
+    DayCase glitch =
+        PlainDay(off > 0 ? "one GGA a second late" : "one GGA a second early", -100, false);
     glitch.glitchAtS = 40000;
     glitch.glitchS = off;
     rows.push_back({glitch, 5, 0, 0});
   }
-  rows.push_back({Sleep("asleep 8 hours, resumed right", 0), 5, 0, 0});
-  rows.push_back({Sleep("asleep 8 hours, resumed 300 ms ahead", 0.3), 5, 0, 0});
-  rows.push_back({Sleep("asleep 8 hours, resumed 300 ms behind", -0.3), 5, 1, 0});
-  DayCase startAhead = Day("started 300 ms ahead", 30, false);
-  startAhead.startErrorS = 0.3;
-  rows.push_back({startAhead, 5, 0, 0, 0});
-  DayCase farAhead = Day("started 2 s ahead", 30, false);
-  farAhead.startErrorS = 2;
-  rows.push_back({farAhead, 5, 0, 0, -1});
-  DayCase behind = Day("started 300 ms behind", 30, false);
-  behind.startErrorS = -0.3;
-  rows.push_back({behind, 5, 0, 0, 1});
+  rows.push_back({SleepDay("asleep 8 hours, resumed right", 0), 5, 0, 0});
+  rows.push_back({SleepDay("asleep 8 hours, resumed 300 ms ahead", 0.3), 5, 0, 0});
+  rows.push_back({SleepDay("asleep 8 hours, resumed 300 ms behind", -0.3), 5, 1, 0});
+  rows.push_back({StartDay("started 300 ms ahead", 0.3), 5, 0, 0, 0});
+  rows.push_back({StartDay("started 2 s ahead", 2), 5, 0, 0, -1});
+  rows.push_back({StartDay("started 300 ms behind", -0.3), 5, 0, 0, 1});
   return rows;
 }
 
@@ -188,7 +159,7 @@ TEST(ClockDisciplineDayTest, SteppingModeDriftsAndStepsBack) {
   } const cases[] = {{-100, 300, 0}, {30, 90, 23}, {150, 500, 23}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "drift " << c.driftPpm << " ppm");
-    DayCase day = Day("stepping", c.driftPpm, false);
+    DayCase day = PlainDay("stepping", c.driftPpm, false);
     day.steering = false;
     const DayFigures f = RunDay(day);
     EXPECT_GE(f.maxErrorMs, c.atLeastMs);

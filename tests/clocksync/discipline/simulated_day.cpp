@@ -187,4 +187,44 @@ DayFigures RunDay(const DayCase& dayCase) {
   return day.figures;
 }
 
+DayCase PlainDay(const char* name, double driftPpm, bool coarse) {
+  DayCase day{};
+  day.name = name;
+  day.driftPpm = driftPpm;
+  day.coarseReading = coarse;
+  return day;
+}
+
+DayCase LateDay(const char* name, double driftPpm, double leastS, double mostS) {
+  DayCase day = PlainDay(name, driftPpm, false);
+  day.stallStartS = 20000;
+  day.stallS = 7200;
+  day.stallLeastS = leastS;
+  day.stallMostS = mostS;
+  return day;
+}
+
+DayCase SleepDay(const char* name, double errorAfterSleepS) {
+  DayCase day = PlainDay(name, 30, false);
+  day.sleepAtS = 30000;
+  day.sleepS = 8 * 3600;
+  day.holdBeforeSleepS = 60;  // the loop holds across the sleep
+  day.fixAfterResumeS = 120;
+  day.errorAfterSleepS = errorAfterSleepS;
+  return day;
+}
+
+DayCase JumpDay(const char* name, double driftPpm, bool coarse, double jumpS) {
+  DayCase day = PlainDay(name, driftPpm, coarse);
+  day.clockJumpAtS = 40000;
+  day.clockJumpS = jumpS;
+  return day;
+}
+
+DayCase StartDay(const char* name, double startErrorS) {
+  DayCase day = PlainDay(name, 30, false);
+  day.startErrorS = startErrorS;
+  return day;
+}
+
 }  // namespace test

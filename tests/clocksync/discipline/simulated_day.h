@@ -64,4 +64,16 @@ struct DayFigures {
 
 DayFigures RunDay(const DayCase& day);
 
+// The days the table test and the benchmark share, by what they hold.
+DayCase PlainDay(const char* name, double driftPpm, bool coarse);
+// Every line late by leastS to mostS for two hours from 20000 s.
+DayCase LateDay(const char* name, double driftPpm, double leastS, double mostS);
+// Asleep for 8 hours from 30000 s, the fix lost from a minute before to two
+// minutes after, the clock errorAfterSleepS off at the resume (+30 ppm).
+DayCase SleepDay(const char* name, double errorAfterSleepS);
+// The clock put jumpS off by hand at 40000 s.
+DayCase JumpDay(const char* name, double driftPpm, bool coarse, double jumpS);
+// The clock startErrorS off when the program starts (+30 ppm).
+DayCase StartDay(const char* name, double startErrorS);
+
 }  // namespace test
