@@ -185,6 +185,8 @@ bool StartSteeringWithoutSetting(std::uint32_t seenTick, std::int64_t errorUnits
   if (discipline::StepsAtStart(steering.loop.limits, ErrorS(errorUnits))) return false;
   StartClockSteering();
   if (!steering.active) return false;
+  // The loop's time begins with this measurement, seen before the start.
+  steering.lastTick = seenTick;
   SteerClockFromGga(seenTick, errorUnits, gpsValue, text);
   return true;
 }
