@@ -12,6 +12,8 @@
 #include "clocksync/settings/receiver_settings.h"
 #include "clocksync/settings/state.h"
 #include "clocksync/settings/steering_setting.h"
+#include "clocksync/steered_minute.h"
+#include "clocksync/steering_lines.h"
 #include "platform/clock_adjustment.h"
 #include "platform/console.h"
 #include "platform/error.h"
@@ -21,7 +23,6 @@ namespace {
 
 constexpr double kUnitsPerSecond = 1e7;
 constexpr std::size_t kLineSize = 160;
-constexpr double kRowEveryS = 60;
 
 struct SteeringState {
   bool allowed = false;  // SteerClock=1 and nothing against it
@@ -29,36 +30,46 @@ struct SteeringState {
   discipline::ClockDiscipline loop;
   std::uint32_t lastTick = 0;  // the steady count the loop's time is kept on
   double timeS = 0;
-  double minuteStartS = 0;  // the statistics row's minute: its start,
-  double errorSumS = 0;     // the errors of the measurements taken in it
-  int taken = 0;
+  SteeredMinute minute;  // the statistics row's
 };
 
 SteeringState steering;
 
-// Console and log, one line each.
+// Console and log, one line each (a line of kLineSize and its line end).
 void Say(const char* text) {
-  char line[kLineSize];
+  char line[kLineSize + 1];
   std::snprintf(line, sizeof line, "%s\n", text);
   platform::write_stdout(line, static_cast<std::uint32_t>(std::strlen(line)));
   WriteLogLine(text);
 }
 
 // Seconds on the tick count, which setting the clock does not move; kept
-// as a sum of differences so that the count's wrap does not matter.
+// as a sum of differences so that the count's wrap does not matter. The
+// rate given so far goes into the minute first; a minute cut by a gap (the
+// PC asleep) is begun again, since nothing was kept through the gap.
 double LoopTime(std::uint32_t tick) {
-  steering.timeS += static_cast<std::uint32_t>(tick - steering.lastTick) / 1000.0;
+  const double sinceS = static_cast<std::uint32_t>(tick - steering.lastTick) / 1000.0;
+  steering.timeS += sinceS;
   steering.lastTick = tick;
+  if (sinceS > steering.loop.limits.gapS) StartMinute(steering.minute, steering.timeS);
+  NoteRateUntil(steering.minute, steering.timeS,
+                discipline::RateOfAdjustment(steering.loop.limits.increment, steering.loop.given));
   return steering.timeS;
 }
 
+// A step the clock refuses (Wine refuses any change of more than 0.5 s) is
+// named once: the loop slews the error away from then on.
 void StepClock(const discipline::Steering& step, const platform::SystemTime& gpsValue) {
-  if (!platform::set_system_time(gpsValue)) return;
+  SteeringLine line;
+  if (!platform::set_system_time(gpsValue)) {
+    discipline::StepRefused(steering.loop, -step.stepS);
+    DescribeStepRefused(steering.loop, step.stepS, platform::last_error(), line);
+    Say(line);
+    return;
+  }
   programState.lastSyncTick = platform::tick_count();
-  char line[kLineSize];
-  std::snprintf(line, sizeof line,
-                "Clock stepped by %+.0f ms: beyond the steering limit of %.0f ms",
-                step.stepS * 1000, steering.loop.limits.stepLimitS * 1000);
+  NoteStep(steering.minute, step.stepS);
+  DescribeStep(steering.loop, step.stepS, step.afterGap, line);
   Say(line);
 }
 
@@ -69,30 +80,26 @@ void Apply(const discipline::Steering& s, const platform::SystemTime& gpsValue) 
 }
 
 // The minute's row of the statistics file, from the measurements the loop
-// took in it (outliers count for nothing; a step's error is gone with it).
+// took in it (outliers count for nothing), or the step made in it.
 void NoteMinute(double timeS, double errorS, const platform::SystemTime& gpsValue,
                 const char* text) {
-  if (steering.loop.lastTakenS == timeS) {
-    steering.errorSumS += errorS;
-    ++steering.taken;
+  if (steering.loop.lastTakenS == timeS && steering.loop.lastErrorS == errorS) {
+    NoteTaken(steering.minute, errorS);
   }
-  if (timeS - steering.minuteStartS < kRowEveryS) return;
-  if (steering.taken > 0) {
+  if (!MinuteOver(steering.minute, timeS)) return;
+  if (MinuteToWrite(steering.minute, timeS)) {
     SteeringFacts facts{};
     facts.minute.value = gpsValue;
     facts.minute.correctionUnits =
-        std::llround(-steering.errorSumS / steering.taken * kUnitsPerSecond);
+        std::llround(MinuteCorrectionS(steering.minute) * kUnitsPerSecond);
     facts.minute.preciseReading = platform::precise_system_time_available();
     facts.minute.ageMs = receiverSettings.timeOffsetMs;
     facts.minute.text = text;
-    facts.ratePpm =
-        discipline::RateOfAdjustment(steering.loop.limits.increment, steering.loop.given);
+    facts.ratePpm = MinuteRatePpm(steering.minute);
     std::uint32_t error = 0;
     if (!KeepSteeringRow(facts, error)) NoteStatisticsUnwritable(error);
   }
-  steering.minuteStartS = timeS;
-  steering.errorSumS = 0;
-  steering.taken = 0;
+  StartMinute(steering.minute, timeS);
 }
 
 // Where Windows has no precise reading (Windows 7), the clock is read as it
@@ -102,6 +109,11 @@ void NoteMinute(double timeS, double errorS, const platform::SystemTime& gpsValu
 double ReadingLagUnits() {
   if (platform::precise_system_time_available()) return 0;
   return steering.loop.limits.increment / 2.0;
+}
+
+// The clock's error the loop is given, in seconds.
+double ErrorS(std::int64_t errorUnits) {
+  return (errorUnits + ReadingLagUnits()) / kUnitsPerSecond;
 }
 
 // Both would steer the clock.
@@ -144,7 +156,7 @@ void StartClockSteering() {
   steering.loop.limits.increment = now.increment;
   steering.loop.given = now.increment;
   steering.lastTick = platform::tick_count();
-  steering.minuteStartS = 0;
+  StartMinute(steering.minute, steering.timeS);
   steering.active = true;
   Say("Clock steering started");
 }
@@ -152,14 +164,38 @@ void StartClockSteering() {
 void SteerClockFromGga(std::uint32_t seenTick, std::int64_t errorUnits,
                        const platform::SystemTime& gpsValue, const char* text) {
   const double timeS = LoopTime(seenTick);
-  const double errorS = (errorUnits + ReadingLagUnits()) / kUnitsPerSecond;
+  const double errorS = ErrorS(errorUnits);
   const discipline::Steering s = discipline::SteerClock(steering.loop, timeS, errorS);
   Apply(s, gpsValue);
-  NoteMinute(timeS, s.action == discipline::SteerAction::kStep ? 0 : errorS, gpsValue, text);
+  NoteMinute(timeS, errorS, gpsValue, text);
+  SteeringLine line;
+  if (s.lateLines) {
+    DescribeLateLines(steering.loop, line);
+    Say(line);
+  }
   if (!s.justLocked) return;
-  char line[kLineSize];
   std::snprintf(line, sizeof line, "Clock steering locked: error %+.1f ms, rate %+.1f ppm",
                 errorUnits / kUnitsPerSecond * 1000, steering.loop.frequencyPpm);
+  Say(line);
+}
+
+bool StartSteeringWithoutSetting(std::uint32_t seenTick, std::int64_t errorUnits,
+                                 const platform::SystemTime& gpsValue, const char* text) {
+  if (!steering.allowed || steering.active) return false;
+  if (discipline::StepsAtStart(steering.loop.limits, ErrorS(errorUnits))) return false;
+  StartClockSteering();
+  if (!steering.active) return false;
+  // The loop's time begins with this measurement, seen before the start.
+  steering.lastTick = seenTick;
+  SteerClockFromGga(seenTick, errorUnits, gpsValue, text);
+  return true;
+}
+
+void NoteFirstSetting(std::int64_t correctionUnits) {
+  const double stepS = correctionUnits / kUnitsPerSecond;
+  if (!steering.active || stepS >= -steering.loop.limits.stepLimitS) return;
+  SteeringLine line;
+  DescribeStep(steering.loop, stepS, false, line);
   Say(line);
 }
 

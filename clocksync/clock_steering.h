@@ -1,8 +1,10 @@
-// Steering the clock between settings (SteerClock=1): after the first
-// setting, each accepted GGA measures the clock's error and the clock
-// discipline turns the measurements into the clock's rate, so that the clock
-// stays right and only moves forward. A step happens only beyond the
-// discipline's limit (500 ms), and is logged as such. Off, none of this runs.
+// Steering the clock between settings (SteerClock=1): from the first GGA,
+// each accepted GGA measures the clock's error and the clock discipline
+// turns the measurements into the clock's rate, so that the clock stays
+// right and only moves forward. The first setting steps a clock that is
+// behind; one ahead is slewed back. A step back happens only beyond the
+// discipline's limit (500 ms), and is logged as such; so is a step forward
+// after the PC slept. Off, none of this runs.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,17 @@ void StartClockSteering();
 // minute's mean error and the rate.
 void SteerClockFromGga(std::uint32_t seenTick, std::int64_t errorUnits,
                        const platform::SystemTime& gpsValue, const char* text);
+
+// Before the first setting, with SteerClock=1: a clock ahead of the GGA by
+// less than the steering limit is not turned back. Starts steering from this
+// measurement instead (so the clock is slewed back), and is true then; false
+// when the clock is to be set (behind, beyond the limit, steering refused).
+bool StartSteeringWithoutSetting(std::uint32_t seenTick, std::int64_t errorUnits,
+                                 const platform::SystemTime& gpsValue, const char* text);
+
+// After the first setting, once steering has started: a setting that turned
+// the clock back beyond the steering limit is logged as a step.
+void NoteFirstSetting(std::int64_t correctionUnits);
 
 // Once a pass: without measurements for a few seconds the clock keeps the
 // learned rate.

@@ -216,6 +216,11 @@ void SyncClockFromGga(const char* text) {
   const GgaReading gga{seenTick, setting.sentenceUnits, setting.pcUnits, setting.units};
   const bool setsAnyway = due || setting.dateCorrected;
   if (!FollowsJump(gga, setsAnyway) && !setsAnyway) return;
+  if (!setting.dateCorrected &&
+      StartSteeringWithoutSetting(seenTick, setting.pcUnits - setting.units, setting.value, text)) {
+    NoteSettingMade((setting.units - setting.pcUnits) / kUnitsPerMs);
+    return;
+  }
   if (!platform::set_system_time(setting.value)) {
     NoteSettingRefused(platform::last_error());
     return;
@@ -227,4 +232,5 @@ void SyncClockFromGga(const char* text) {
   ReportSetting(time, text);
   KeepSetting(setting, seenTick, text);
   StartClockSteering();
+  if (!steered && !setting.dateCorrected) NoteFirstSetting(setting.units - setting.pcUnits);
 }

@@ -67,7 +67,7 @@ void SteeredPlots(PageWriter& page, const StatsTable& table) {
          "as a correction, and the rate the clock was given.</p>\n");
   SteeredPlot(page, table, "steered", "The steered clock's error, minute by minute",
               "ms (+: the PC clock was behind)",
-              [&table](int i) { return static_cast<double>(table.steered[i].correctionMs); });
+              [&table](int i) { return table.steered[i].exactMs; });
   SteeredPlot(page, table, "rate", "The rate the clock was given", "ppm (+: faster)",
               [&table](int i) { return table.steered[i].ratePpm; });
 }
@@ -184,13 +184,15 @@ void BuildReportPage(const StatsTable& table, const StatsSummary& summary, const
          kStyle);
   Append(page, "<body>\n<h1>Tockwise: how right the clock was</h1>\n");
   Summary(page, text);
-  Append(page,
-         "<p>Each point is one setting of the clock. The correction is how far the PC clock "
-         "was off just before Tockwise set it: the larger the interval, the larger it grows, "
-         "by the drift times the interval.</p>\n");
-  CorrectionPlot(page, table, summary);
-  DriftPlot(page, table, summary);
-  Histograms(page, table, summary);
+  if (table.count > 0) {
+    Append(page,
+           "<p>Each point is one setting of the clock. The correction is how far the PC clock "
+           "was off just before Tockwise set it: the larger the interval, the larger it grows, "
+           "by the drift times the interval.</p>\n");
+    CorrectionPlot(page, table, summary);
+    DriftPlot(page, table, summary);
+    Histograms(page, table, summary);
+  }
   SteeredPlots(page, table);
   Append(page, "</body></html>\n");
 }

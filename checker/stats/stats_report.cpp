@@ -121,7 +121,7 @@ int RunStatsReport(const char* path, const char* out) {
     Print("TockwiseCheck: cannot read the statistics file \"%.200s\"\n", path);
     return 1;
   }
-  if (table.count == 0) {
+  if (table.count == 0 && table.steeredCount == 0) {
     Print("TockwiseCheck: no settings in \"%.200s\"%s\n", path,
           table.badHeader ? ": its first line is not the statistics header" : "");
     return 1;

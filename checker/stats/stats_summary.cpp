@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "checker/stats/steered_drift.h"
+
 namespace {
 
 // A drift may wander this much (temperature) without a pair being left out.
@@ -12,6 +14,7 @@ constexpr double kScatterTimes = 6.0;
 constexpr double kEndsTimes = 3.0;
 constexpr double kLeastKeepMs = 50.0;
 constexpr std::int64_t kFixWaitMs = 5 * 60000;
+constexpr double kGgasPerMinute = 60;
 
 struct Pair {
   double rate;  // -c/t
@@ -72,6 +75,11 @@ void NoteGap(StatsSummary& s, std::int64_t fromMs, std::int64_t lengthMs) {
   s.longestGaps[at] = StatsGap{fromMs, lengthMs};
 }
 
+// No steered minute between the two settings: the clock ran by itself.
+bool LeftToItself(const StatsRow& before, const StatsRow& after) {
+  return before.steeredBefore == after.steeredBefore;
+}
+
 // The drift first from the weighted median of the pairs' rates: one wild pair
 // cannot move it.
 double RobustDrift(const StatsTable& table) {
@@ -79,7 +87,7 @@ double RobustDrift(const StatsTable& table) {
   double total = 0;
   for (int i = 1; i < table.count; ++i) {
     const double t = static_cast<double>(table.rows[i].utcMs - table.rows[i - 1].utcMs);
-    if (t <= 0) continue;
+    if (t <= 0 || !LeftToItself(table.rows[i - 1], table.rows[i])) continue;
     pairs[count++] = Pair{-Centred(table.rows[i]) / t, t};
     total += t;
   }
@@ -119,6 +127,7 @@ void SumKeptPairs(const StatsTable& table, StatsSummary& s, int& runs, double& t
     inRun = kept;
   }
   if (time > 0) s.driftPpm = -corrections / time * 1e6;
+  s.pairsTimeMs = time;
 }
 
 // Screened first against the weighted median of the pairs' rates, which one
@@ -129,7 +138,7 @@ void FitDrift(const StatsTable& table, StatsSummary& s) {
   int count = 0;
   for (int i = 1; i < table.count; ++i) {
     const double t = static_cast<double>(table.rows[i].utcMs - table.rows[i - 1].utcMs);
-    if (t <= 0) continue;
+    if (t <= 0 || !LeftToItself(table.rows[i - 1], table.rows[i])) continue;
     const double residual = Centred(table.rows[i]) + rate * t;
     scratch[count++] = static_cast<std::int64_t>(std::llround(std::fabs(residual) * 1000));
   }
@@ -183,16 +192,57 @@ std::int64_t CountedWaitMs(std::int32_t intervalMin) {
   return static_cast<std::uint32_t>(static_cast<std::uint32_t>(intervalMin) * 60000u);
 }
 
+// Nothing kept for longer than this is a gap.
+std::int64_t GapLimitMs(std::int32_t intervalMin) {
+  return 2 * CountedWaitMs(intervalMin) + kFixWaitMs;
+}
+
+// The time the clock was kept, settings and steered minutes in file order:
+// nothing for longer than twice the interval in force (a minute, steered),
+// plus five minutes for a receiver that waits for its fix, is a gap.
+void NoteGaps(const StatsTable& table, StatsSummary& s) {
+  std::int64_t lastMs = 0;
+  bool any = false;
+  auto keep = [&](std::int64_t atMs, std::int32_t intervalMin) {
+    if (any && atMs - lastMs > GapLimitMs(intervalMin)) NoteGap(s, lastMs, atMs - lastMs);
+    lastMs = atMs;
+    any = true;
+  };
+  int minute = 0;
+  for (int i = 0; i <= table.count; ++i) {
+    const int upTo = i < table.count ? table.rows[i].steeredBefore : table.steeredCount;
+    for (; minute < upTo; ++minute) keep(table.steered[minute].utcMs, 1);
+    if (i < table.count) keep(table.rows[i].utcMs, table.rows[i].intervalMin);
+  }
+}
+
+// The drift from a steered clock's minutes beside the settings' pairs, each
+// weighed by the time it spans; so is the uncertainty. Where no pair of
+// settings shows a setting's scatter, one minute's (sixty GGAs at one a
+// second) stands for it.
+void AddSteeredDrift(const StatsTable& table, StatsSummary& s) {
+  SteeredFit fit;
+  FitSteeredDrift(table, fit);
+  if (!fit.known) return;
+  s.steeredMinutes = fit.minutes;
+  s.steeredRuns = fit.runs;
+  const double pairs = s.driftKnown ? s.pairsTimeMs : 0;
+  const double all = pairs + fit.timeMs;
+  s.driftPpm = (s.driftPpm * pairs + fit.driftPpm * fit.timeMs) / all;
+  s.driftUncertaintyPpm = (s.driftUncertaintyPpm * pairs + fit.uncertaintyPpm * fit.timeMs) / all;
+  if (!s.driftKnown) s.scatterMs = fit.scatterMs * std::sqrt(kGgasPerMinute);
+  s.driftKnown = true;
+}
+
 }  // namespace
 
 bool IsGap(const StatsRow& before, const StatsRow& after) {
-  const std::int64_t limit = 2 * CountedWaitMs(after.intervalMin) + kFixWaitMs;
-  return after.utcMs - before.utcMs > limit;
+  return after.utcMs - before.utcMs > GapLimitMs(after.intervalMin);
 }
 
 bool DriftPairKept(const StatsSummary& s, const StatsRow& before, const StatsRow& after) {
   const double t = static_cast<double>(after.utcMs - before.utcMs);
-  if (t <= 0) return false;
+  if (t <= 0 || !LeftToItself(before, after)) return false;
   const double residual = Centred(after) + s.screenPpm * 1e-6 * t;
   return std::fabs(residual) <= s.keepWithinMs + kWanderPpm * 1e-6 * t;
 }
@@ -200,16 +250,14 @@ bool DriftPairKept(const StatsSummary& s, const StatsRow& before, const StatsRow
 void SummarizeStats(const StatsTable& table, StatsSummary& s) {
   s = StatsSummary{};
   s.settings = table.count;
-  if (table.count == 0) return;
-  s.firstMs = table.rows[0].utcMs;
-  s.lastMs = table.rows[table.count - 1].utcMs;
-  SummarizeCorrections(table, s);
-  SummarizeDelays(table, s);
-  for (int i = 1; i < table.count; ++i) {
-    if (IsGap(table.rows[i - 1], table.rows[i])) {
-      NoteGap(s, table.rows[i - 1].utcMs, table.rows[i].utcMs - table.rows[i - 1].utcMs);
-    }
+  NoteGaps(table, s);
+  if (table.count > 0) {
+    s.firstMs = table.rows[0].utcMs;
+    s.lastMs = table.rows[table.count - 1].utcMs;
+    SummarizeCorrections(table, s);
+    SummarizeDelays(table, s);
+    FitDrift(table, s);
   }
-  FitDrift(table, s);
-  ChooseIntervals(s);
+  AddSteeredDrift(table, s);
+  if (s.settings > 0 || s.driftKnown) ChooseIntervals(s);
 }

@@ -44,12 +44,18 @@ struct StatsSummary {
   StatsGap longestGaps[kLongestGapSlots];
   IntervalReach reach[kLimitCount];
   std::int32_t intervalMin[kLimitCount];
+  // A steered clock's minutes (SteerClock=1) in the drift: how many, in how
+  // many runs; the time the settings' pairs kept span, for the weighing.
+  int steeredMinutes;
+  int steeredRuns;
+  double pairsTimeMs;
 };
 
 void SummarizeStats(const StatsTable& table, StatsSummary& summary);
 
 // A pair of settings whose correction fits the drift: a clock step by hand, or
-// one made while Tockwise was not running, does not.
+// one made while Tockwise was not running, does not; nor one with a steered
+// clock's minutes between them (the clock was not left to itself).
 bool DriftPairKept(const StatsSummary& summary, const StatsRow& before, const StatsRow& after);
 
 // Nothing set for longer than twice the interval in force, plus five minutes

@@ -57,12 +57,13 @@ bool ParseUtc(const char* text, std::int64_t& ms) {
   return true;
 }
 
-// [-+]?[0-9]{1,12}
+// [-+]?[0-9]{1,18}: any correction a 64-bit count of microseconds holds (a
+// clock twelve days off has thirteen digits).
 bool ParseInteger(const char* text, std::int64_t& value) {
   const bool negative = *text == '-';
   if (negative || *text == '+') ++text;
   const std::size_t length = std::strlen(text);
-  if (length == 0 || length > 12) return false;
+  if (length == 0 || length > 18) return false;
   value = 0;
   for (const char* p = text; *p != '\0'; ++p) {
     if (!IsDigit(*p)) return false;
@@ -131,11 +132,13 @@ void AddRow(StatsTable& table, const char* line) {
     if (table.steeredCount == kStatsRowSlots) {
       ++table.leftOut;
     } else {
-      table.steered[table.steeredCount++] = SteeredRow{row.utcMs, row.correctionMs, row.ratePpm};
+      table.steered[table.steeredCount++] =
+          SteeredRow{row.utcMs, row.correctionMs, row.exactMs, row.lagMs, row.ratePpm};
     }
   } else if (table.count == kStatsRowSlots) {
     ++table.leftOut;
   } else {
+    row.steeredBefore = table.steeredCount;
     table.rows[table.count++] = row;
   }
 }

@@ -30,13 +30,17 @@ struct StatsRow {
   double lagMs;               // the PC clock's reading lagged it by 0 up to this
   bool steered;               // a minute of a steered clock (SteerClock=1): one field
   double ratePpm;             // more, rate_ppm, the rate it was given; nothing was set
+  int steeredBefore;          // the steered minutes read before this setting, in file order
 };
 
 // A minute of a steered clock: when, its mean measured error as a correction
-// (positive: the PC clock was behind) and the rate given.
+// (positive: the PC clock was behind), or a step made in it, and the mean
+// rate given over it.
 struct SteeredRow {
   std::int64_t utcMs;
   std::int64_t correctionMs;
+  double exactMs;  // the correction to the microsecond
+  double lagMs;    // the reading lagged the clock by 0 up to this
   double ratePpm;
 };
 

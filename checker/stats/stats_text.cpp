@@ -51,6 +51,11 @@ void DriftLines(const StatsSummary& s, SummaryText& text) {
   }
   Line(text, "  PC clock drift: %+.2f ppm +/- %.2f ppm (it %s %.0f ms an hour)", s.driftPpm,
        s.driftUncertaintyPpm, s.driftPpm >= 0 ? "gains" : "loses", std::fabs(s.driftPpm) * 3.6);
+  if (s.steeredMinutes > 0) {
+    Line(text, "  from the rate the steering gave in %d minutes (%d run%s)%s", s.steeredMinutes,
+         s.steeredRuns, s.steeredRuns == 1 ? "" : "s", s.pairsUsed > 0 ? ", and" : "");
+  }
+  if (s.pairsUsed == 0 && s.steeredMinutes > 0) return;
   Line(text, "  from %d pairs of settings, %d left out (a clock step by hand, or one made",
        s.pairsUsed, s.pairsLeftOut);
   Line(text, "  while Tockwise was not running); a setting scatters by %.1f ms", s.scatterMs);
@@ -106,9 +111,14 @@ void SteeringLines(const StatsTable& table, SummaryText& text) {
   FormatUtcMinute(s.firstMs, first);
   FormatUtcMinute(s.lastMs, last);
   Line(text, "  steered (SteerClock=1): %d minutes, from %s to %s", s.minutes, first, last);
-  Line(text, "  its error as a correction: median %+lld ms, 95%% within %lld ms, largest %+lld ms",
-       static_cast<long long>(s.correctionMedian), static_cast<long long>(s.correctionP95),
-       static_cast<long long>(s.correctionLargest));
+  Line(text, "  its error as a correction: median %+.1f ms, 95%% within %.1f ms, largest %+.1f ms",
+       s.correctionMedianMs, s.correctionP95Ms, s.correctionLargestMs);
+  if (s.steps > 0) {
+    char at[24];
+    FormatUtcMinute(s.largestStepAtMs, at);
+    Line(text, "  stepped beyond the steering limit: %d time%s, the largest %+.0f ms (%s)", s.steps,
+         s.steps == 1 ? "" : "s", s.largestStepMs, at);
+  }
   Line(text, "  the rate it was given: %+.1f to %+.1f ppm", s.lowestRatePpm, s.highestRatePpm);
 }
 
@@ -146,6 +156,15 @@ void FormatSummary(const StatsTable& table, const StatsSummary& s, const char* p
   FormatUtcMinute(s.firstMs, first);
   FormatUtcMinute(s.lastMs, last);
   FormatDuration(s.lastMs - s.firstMs, span);
+  if (s.settings == 0) {
+    Line(text, "  settings: none; the clock was steered (SteerClock=1) from the start");
+    SkippedLines(table, text);
+    DriftLines(s, text);
+    GapLines(s, text);
+    IntervalLines(s, text);
+    SteeringLines(table, text);
+    return;
+  }
   Line(text, "  settings: %d, from %s to %s (%s)", s.settings, first, last, span);
   SkippedLines(table, text);
   char largestAt[24];

@@ -1,15 +1,26 @@
 #include "checker/stats/steering_summary.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cmath>
+
+#include "checker/stats/steered_drift.h"
 
 namespace {
 
-std::int64_t sizes[kStatsRowSlots];  // sorted copies; no heap
+double sizes[kStatsRowSlots];  // sorted copies; no heap
 
-std::int64_t Percentile(int count, int percent) {
+double Percentile(int count, int percent) {
+  std::sort(sizes, sizes + count);
   const int rank = static_cast<int>((static_cast<std::int64_t>(count) * percent + 99) / 100);
   return sizes[rank > 0 ? rank - 1 : 0];
+}
+
+void NoteStep(SteeringSummary& s, const SteeredRow& row) {
+  if (!SteppedMinute(row)) return;
+  ++s.steps;
+  if (std::fabs(row.exactMs) <= std::fabs(s.largestStepMs)) return;
+  s.largestStepMs = row.exactMs;
+  s.largestStepAtMs = row.utcMs;
 }
 
 }  // namespace
@@ -28,15 +39,14 @@ bool SummarizeSteering(const StatsTable& table, SteeringSummary& s) {
     s.lastMs = std::max(s.lastMs, row.utcMs);
     s.lowestRatePpm = std::min(s.lowestRatePpm, row.ratePpm);
     s.highestRatePpm = std::max(s.highestRatePpm, row.ratePpm);
-    if (std::llabs(row.correctionMs) > std::llabs(s.correctionLargest)) {
-      s.correctionLargest = row.correctionMs;
+    if (std::fabs(row.exactMs) > std::fabs(s.correctionLargestMs)) {
+      s.correctionLargestMs = row.exactMs;
     }
-    sizes[i] = row.correctionMs;
+    NoteStep(s, row);
+    sizes[i] = row.exactMs;
   }
-  std::sort(sizes, sizes + s.minutes);
-  s.correctionMedian = Percentile(s.minutes, 50);
-  for (int i = 0; i < s.minutes; ++i) sizes[i] = std::llabs(table.steered[i].correctionMs);
-  std::sort(sizes, sizes + s.minutes);
-  s.correctionP95 = Percentile(s.minutes, 95);
+  s.correctionMedianMs = Percentile(s.minutes, 50);
+  for (int i = 0; i < s.minutes; ++i) sizes[i] = std::fabs(table.steered[i].exactMs);
+  s.correctionP95Ms = Percentile(s.minutes, 95);
   return true;
 }

@@ -10,11 +10,14 @@ struct SteeringSummary {
   int minutes;
   std::int64_t firstMs;
   std::int64_t lastMs;
-  std::int64_t correctionMedian;
-  std::int64_t correctionP95;  // of the size
-  std::int64_t correctionLargest;
+  double correctionMedianMs;  // to the microsecond, as the minutes have them
+  double correctionP95Ms;     // of the size
+  double correctionLargestMs;
   double lowestRatePpm;
   double highestRatePpm;
+  int steps;  // minutes that hold a step beyond the steering limit
+  double largestStepMs;
+  std::int64_t largestStepAtMs;
 };
 
 // False when the file holds no steered minute.

@@ -32,6 +32,10 @@ inline void advance_ms(std::uint64_t milliseconds) {
 void schedule_at_us(std::uint64_t when_us, std::function<void()> fn);
 // Total simulated time spent in platform::sleep_ms.
 std::uint64_t slept_us();
+// The PC sleeps (from a scheduled event): the time base, and with it the
+// tick count and the clock, moves on at once by this much, with nothing run
+// meanwhile; what was scheduled in between runs at the resume.
+void suspend_us(std::uint64_t microseconds);
 
 // --- tick counter ---
 void set_tick_count(std::uint32_t ticks);

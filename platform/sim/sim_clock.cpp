@@ -155,6 +155,10 @@ std::uint64_t slept_us() {
   return clock().sleptUs;
 }
 
+void suspend_us(std::uint64_t microseconds) {
+  clock().nowUs += microseconds;
+}
+
 void set_tick_count(std::uint32_t ticks) {
   clock().tickBase = ticks - static_cast<std::uint32_t>(clock().nowUs / 1000);
 }

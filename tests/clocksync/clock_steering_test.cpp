@@ -1,7 +1,8 @@
 // Clock steering in the whole program on the simulated platform: the key,
-// the first setting stepping, every GGA after it a measurement, the rate
-// handed back at q and at the flag file, the refusals, and a step only for a
-// clock changed beyond the steering limit. The simulated clock keeps its time
+// the first setting stepping a clock behind and slewing one ahead, every GGA
+// after it a measurement, the rate handed back at q and at the flag file,
+// the refusals, and a step only for a clock changed beyond the steering
+// limit. The simulated clock keeps its time
 // whatever rate it is given, so a wrong clock stays wrong here; the loop's
 // figures are the simulated day's (tests/clocksync/discipline/).
 #include <gtest/gtest.h>
@@ -65,6 +66,8 @@ std::string RunRow(const Row& row) {
   sim::add_serial_port(1);
   sim::write_whole_file(kIni, std::string("[Tockwise]\r\nGPSTimeOffsetMs=300\r\n") + row.keys);
   test::SendGgaEverySecond(kStartSecondOfDay, kRunSeconds, kLineFeedAfterUs);
+  // The PC clock a second behind the GGAs: the first one steps it forward.
+  sim::set_utc(test::Time(2024, 3, 2, 5, 11, 59, 0));
   row.arrange();
   At(kRunSeconds + 60, [] { sim::write_whole_file(kFlag, ""); });  // a safety stop
   char program[] = "Tockwise.exe";
@@ -152,6 +155,37 @@ TEST(ClockSteering, StartsAfterTheFirstSettingAndHandsTheRateBack) {
        true,
        {"Clock steering locked: error "},
        {"Clock stepped"}},
+      {"a clock ahead at the start is slewed back, never stepped",
+       "SteerClock=1\r\n",
+       [] {
+         sim::set_utc(test::Time(2024, 3, 2, 5, 12, 0, 200));
+         At(120, Quit);
+       },
+       0,
+       true,
+       {kStarted},
+       {"System time synchronized", "Clock stepped"}},
+      {"a clock ahead beyond the limit at the start is stepped back, and logged",
+       "SteerClock=1\r\n",
+       [] {
+         sim::set_utc(test::Time(2024, 3, 2, 5, 12, 2, 0));
+         At(120, Quit);
+       },
+       1,
+       true,
+       {"System time synchronized at 05:12:01z", kStarted,
+        "Clock stepped by -2000 ms: beyond the steering limit of 500 ms"},
+       {}},
+      {"without steering a clock ahead is set back as ever",
+       "",
+       [] {
+         sim::set_utc(test::Time(2024, 3, 2, 5, 12, 0, 200));
+         At(120, Quit);
+       },
+       1,
+       false,
+       {"System time synchronized at 05:12:01z"},
+       {kStarted, "Clock stepped"}},
       {"a clock put 200 ms ahead is slewed, not stepped",
        "SteerClock=1\r\n",
        [] {
@@ -172,7 +206,7 @@ TEST(ClockSteering, StartsAfterTheFirstSettingAndHandsTheRateBack) {
     EXPECT_TRUE(sim::clock_adjustment().disabled);
     for (const std::string& line : row.logged) EXPECT_NE(log.find(line), std::string::npos) << line;
     for (const std::string& line : row.notLogged) {
-      EXPECT_EQ(log.find(line), std::string::npos) << line;
+      EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
     }
   }
 }

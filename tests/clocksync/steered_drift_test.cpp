@@ -132,11 +132,11 @@ TEST(SteeredDrift, HoldsADriftingClockWithoutSteppingBack) {
                           "[Tockwise]\r\nGPSTimeOffsetMs=296\r\nSteerClock=1\r\nStatistics=1\r\n");
     sim::set_pc_clock(c.model);
     Watch w;
-    // The truth is the GGAs' time; the PC clock starts 2 s fast of it.
+    // The truth is the GGAs' time; the PC clock starts 2 s slow of it.
     platform::FileTime start{};
     ASSERT_TRUE(platform::system_time_to_file_time(test::Time(2024, 3, 5, 5, 12, 0, 0), start));
     w.startUnits = (std::uint64_t{start.dwHighDateTime} << 32) | start.dwLowDateTime;
-    sim::set_utc(test::Time(2024, 3, 5, 5, 12, 2, 0));
+    sim::set_utc(test::Time(2024, 3, 5, 5, 11, 58, 0));
     test::SendGgaEverySecond(kStartSecondOfDay, kRunSeconds, kLineFeedAfterUs);
     sim::schedule_at_us(kSampleUs, [&w] { Sample(w); });
     sim::schedule_at_us(kRunSeconds * kSecondUs, [] { sim::write_whole_file(kFlag, ""); });

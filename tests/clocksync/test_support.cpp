@@ -51,19 +51,22 @@ void ResetProgramState() {
   ForgetClockJumps();
 }
 
+void SendGgaAt(int secondOfDay, std::uint64_t lineFeedUs) {
+  char time[16];
+  const int s = secondOfDay;
+  std::snprintf(time, sizeof time, "%02d%02d%02d", s / 3600 % 24, s / 60 % 60, s % 60);
+  const std::string text = "$" +
+                           WithChecksum(std::string("GPGGA,") + time +
+                                        ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") +
+                           "\r\n";
+  sim::feed_bytes(1, text, lineFeedUs - (text.size() - 1) * sim::byte_time_us(4800),
+                  sim::byte_time_us(4800));
+}
+
 void SendGgaEverySecond(int startSecondOfDay, int seconds, std::uint64_t lineFeedAfterUs) {
   constexpr std::uint64_t kSecondUs = 1000000;
   for (int k = 1; k < seconds; ++k) {
-    const int s = startSecondOfDay + k;
-    char time[16];
-    std::snprintf(time, sizeof time, "%02d%02d%02d", s / 3600, s / 60 % 60, s % 60);
-    const std::string text = "$" +
-                             WithChecksum(std::string("GPGGA,") + time +
-                                          ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") +
-                             "\r\n";
-    const std::uint64_t lineFeedUs = k * kSecondUs + lineFeedAfterUs;
-    sim::feed_bytes(1, text, lineFeedUs - (text.size() - 1) * sim::byte_time_us(4800),
-                    sim::byte_time_us(4800));
+    SendGgaAt(startSecondOfDay + k, k * kSecondUs + lineFeedAfterUs);
   }
 }
 

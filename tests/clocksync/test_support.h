@@ -26,5 +26,8 @@ void ResetProgramState();
 // with the time of day startSecondOfDay + k, sent on COM1 at 4800 bd so that
 // its line feed arrives lineFeedAfterUs after its second.
 void SendGgaEverySecond(int startSecondOfDay, int seconds, std::uint64_t lineFeedAfterUs);
+// One GGA of that second of the day, on port 1 at 4800 bd, its line feed
+// reaching the port at lineFeedUs.
+void SendGgaAt(int secondOfDay, std::uint64_t lineFeedUs);
 
 }  // namespace test

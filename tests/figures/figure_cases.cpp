@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/sim/sim.h"
+
 namespace figures {
 namespace {
 
@@ -31,6 +33,31 @@ const ClockCase kCoarse{"-25 ppm, wander 3, tick only", {-25, 3, 86400, 15625, f
 // Tockwise on the offline route sets the clock every minute, so that each
 // setting's error is seen.
 constexpr int kRouteIntervalMin = 1;
+// Each suggested interval run for as long again, stepping: its worst true
+// error (-1: none suggested).
+void FollowIntervals(const Receiver& receiver, const Report& report, int offsetMs, double hours,
+                     double (&worstErrorMs)[3]) {
+  for (int i = 0; i < 3; ++i) {
+    worstErrorMs[i] = -1;
+    if (report.intervalMin[i] < 0) continue;
+    worstErrorMs[i] =
+        RunTockwise(receiver, report.intervalMin[i], offsetMs, hours, false).worstErrorMs;
+  }
+}
+
+// " 10 ms: 8 min (7.9)  100 ms: ..." for the tables.
+void IntervalsText(const Report& report, const double (&worstErrorMs)[3], char (&text)[120]) {
+  text[0] = '\0';
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t used = std::strlen(text);
+    if (report.intervalMin[i] < 0) {
+      std::snprintf(text + used, sizeof text - used, " %4d ms: -", kLimitsMs[i]);
+    } else {
+      std::snprintf(text + used, sizeof text - used, " %4d ms: %d min (%.1f)", kLimitsMs[i],
+                    report.intervalMin[i], worstErrorMs[i]);
+    }
+  }
+}
 
 }  // namespace
 
@@ -50,6 +77,24 @@ const std::vector<DayCase>& DayCases() {
 // --offline, the burst's figure whatever the clock. A receiver whose bytes
 // nearly fill its second has a quiet gap before one burst in three: too few
 // in the default 10 s, enough in 30.
+// A PC restarted every hour whose clock gains 50 ppm (the weekly restart of a
+// fleet, shortened): the settings at each start find the clock right, the
+// steering having kept it. One started 200 ms ahead writes steered minutes
+// only; one put 2 s ahead by hand is stepped.
+const std::vector<SteeredCase>& SteeredCases() {
+  static const ClockCase kFast{"+50 ppm, wander 3, precise", {50, 3, 86400, 15625, true}};
+  static const std::vector<SteeredCase> cases{
+      {"restarted every hour", &kGgaFirst4800Usb, &kFast, 10, 3, -300, 0, 0},
+      {"started 200 ms ahead", &kGgaAfterRmc9600, &kSlow, 60, 1, 200, 0, 0},
+      {"put 2 s ahead by hand", &kFast115200, &kSteady, 60, 1, -300, 1.5, 2000},
+      {"read with the tick", &kGgaAfterRmc9600, &kCoarse, 60, 1, -300, 0, 0},
+  };
+  return cases;
+}
+
+// A receiver whose bursts are too seldom timed cannot show a PC clock that is
+// less than a second fast: that case is left out (TockwiseCheck trusts the
+// clock and says that the burst could not be timed).
 const std::vector<CheckCase>& CheckCases() {
   static const std::vector<CheckCase> cases{
       {&kGgaFirst4800Usb, &kSteady, 0, false, 0, false},
@@ -105,14 +150,40 @@ DayRow MeasureDay(const DayCase& day, double hours) {
   if (first >= 0 && run.settings > 1) {
     row.trueDriftPpm = TrueMeanDriftPpm(run.setAtUs[first], run.setAtUs.back());
   }
-  for (int i = 0; i < 3; ++i) {
-    row.worstErrorMs[i] = -1;
-    if (row.report.intervalMin[i] < 0) continue;
-    const DayRun follow =
-        RunTockwise(*day.receiver, row.report.intervalMin[i], offsetMs, hours, false);
-    row.worstErrorMs[i] = follow.worstErrorMs;
-  }
+  FollowIntervals(*day.receiver, row.report, offsetMs, hours, row.worstErrorMs);
   return row;
+}
+
+SteeredDayRow MeasureSteeredDay(const SteeredCase& day, double hours) {
+  SteeredDayRow row{};
+  row.day = day;
+  row.trueDelayMs = TrueDelayMs(*day.receiver);
+  const int offsetMs = static_cast<int>(std::lround(row.trueDelayMs));
+  StartDay(*day.clock);
+  SetPcClockOff(day.startOffMs);
+  if (day.jumpAtHours > 0) {
+    const int jumpMs = day.jumpMs;
+    sim::schedule_at_us(static_cast<std::uint64_t>(day.jumpAtHours * 3600e6),
+                        [jumpMs] { SetPcClockOff(jumpMs); });
+  }
+  const std::uint64_t fromUs = sim::now_us();
+  for (int i = 0; i < day.runs; ++i) {
+    RunTockwise(*day.receiver, day.intervalMin, offsetMs, hours / day.runs, true, true);
+  }
+  row.trueDriftPpm = TrueMeanDriftPpm(fromUs, sim::now_us());
+  row.report = RunReport();
+  FollowIntervals(*day.receiver, row.report, offsetMs, hours, row.worstErrorMs);
+  return row;
+}
+
+std::string SteeredLine(const SteeredDayRow& row) {
+  char text[400];
+  char intervals[120];
+  IntervalsText(row.report, row.worstErrorMs, intervals);
+  std::snprintf(text, sizeof text, "| %s | %s | %s | %+.2f +/- %.2f | %+.2f |%s |",
+                row.day.receiver->name, row.day.clock->name, row.day.name, row.report.driftPpm,
+                row.report.uncertaintyPpm, row.trueDriftPpm, intervals);
+  return text;
 }
 
 CheckRow MeasureCheck(const CheckCase& check) {
@@ -144,18 +215,8 @@ OfflineRow MeasureOfflineRoute(const OfflineCase& route, double hours) {
 
 std::string DayLine(const DayRow& row) {
   char text[400];
-  char intervals[120] = "";
-  for (int i = 0; i < 3; ++i) {
-    char one[40];
-    if (row.report.intervalMin[i] < 0) {
-      std::snprintf(one, sizeof one, " %4d ms: -", kLimitsMs[i]);
-    } else {
-      std::snprintf(one, sizeof one, " %4d ms: %d min (%.1f)", kLimitsMs[i],
-                    row.report.intervalMin[i], row.worstErrorMs[i]);
-    }
-    std::snprintf(intervals + std::strlen(intervals), sizeof intervals - std::strlen(intervals),
-                  "%s", one);
-  }
+  char intervals[120];
+  IntervalsText(row.report, row.worstErrorMs, intervals);
   std::snprintf(text, sizeof text, "| %s | %s | %d | %d | %+.2f +/- %.2f | %+.2f |%s |",
                 row.day.receiver->name, row.day.clock->name, row.day.intervalMin,
                 row.settingsReported, row.report.driftPpm, row.report.uncertaintyPpm,

@@ -56,7 +56,33 @@ struct CheckRow {
   CheckRun run;
 };
 
+// Tockwise with SteerClock=1 and Statistics=1, started `runs` times one
+// after the other (a PC restarted), the PC clock startOffMs off at the first
+// start and put jumpMs off by hand jumpAtHours into the day (0: never).
+struct SteeredCase {
+  const char* name;
+  const Receiver* receiver;
+  const ClockCase* clock;
+  int intervalMin;  // GPSTSyncInterval, which steering leaves aside
+  int runs;
+  int startOffMs;
+  double jumpAtHours;
+  int jumpMs;
+};
+
+struct SteeredDayRow {
+  SteeredCase day;
+  double trueDelayMs;
+  Report report;
+  double trueDriftPpm;  // over the whole day
+  // The day that follows with each suggested interval, stepping (-1: none).
+  double worstErrorMs[3];
+};
+
 const std::vector<DayCase>& DayCases();
+const std::vector<SteeredCase>& SteeredCases();
+SteeredDayRow MeasureSteeredDay(const SteeredCase& day, double hours);
+std::string SteeredLine(const SteeredDayRow& row);
 const std::vector<CheckCase>& CheckCases();
 const std::vector<OfflineCase>& OfflineCases();
 

@@ -21,6 +21,16 @@ int main(int argc, char** argv) {
     std::printf("%s\n", figures::DayLine(figures::MeasureDay(day, hours)).c_str());
     std::fflush(stdout);
   }
+  std::printf("\nThe same with SteerClock=1, then the report; each suggested interval then run\n");
+  std::printf("for %.0f hours more, stepping (worst true error in brackets).\n\n", hours);
+  std::printf(
+      "| receiver | PC clock | day | drift reported (ppm) | true mean drift | GPSTSyncInterval "
+      "for 10, 100, 500 ms (worst error, ms) |\n");
+  std::printf("|---|---|---|---|---|---|\n");
+  for (const figures::SteeredCase& day : figures::SteeredCases()) {
+    std::printf("%s\n", figures::SteeredLine(figures::MeasureSteeredDay(day, hours)).c_str());
+    std::fflush(stdout);
+  }
   std::printf("\nTockwiseCheck on the same receivers, the PC clock right or off:\n\n");
   std::printf(
       "| receiver | PC clock off by | options | GPSTimeOffsetMs suggested | true delay (ms) |\n");

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "checker/search/offset_choice.h"
@@ -45,6 +46,39 @@ TEST(SimulatedDay, ReportedDriftAndIntervalsAgainstTheTruth) {
 // burst's start later than receivers usually take. The burst's figure (the
 // clock off, or --offline) is never above the true delay and below it by at
 // most the burst's start.
+// A steered clock is held right, so its corrections show no drift; the rate
+// the steering gave does. Restarts in between, a start ahead (steered
+// minutes only), a step by hand and the tick's reading change nothing of it.
+TEST(SimulatedDay, SteeredDriftAndIntervalsAgainstTheTruth) {
+  for (const figures::SteeredCase& day : figures::SteeredCases()) {
+    const figures::SteeredDayRow row = figures::MeasureSteeredDay(day, kShortDayHours);
+    std::printf("%s\n", figures::SteeredLine(row).c_str());
+    SCOPED_TRACE(figures::SteeredLine(row));
+    const std::string& text = row.report.text;
+    ASSERT_TRUE(row.report.driftKnown) << text;
+    const double error = std::fabs(row.report.driftPpm - row.trueDriftPpm);
+    EXPECT_LE(error, std::max(3 * row.report.uncertaintyPpm, kLeastDriftBoundPpm)) << text;
+    EXPECT_LE(error, row.report.uncertaintyPpm) << "the truth outside the stated uncertainty";
+    // Started ahead, the clock was slewed from the start: no setting at all.
+    EXPECT_EQ(text.find("  settings: none;") != std::string::npos, day.startOffMs > 0) << text;
+    // The clock was kept throughout: restarts and steered minutes are no gaps.
+    EXPECT_NE(text.find("  gaps where nothing was set: none"), std::string::npos) << text;
+    for (int i = 0; i < 3; ++i) {
+      if (row.report.intervalMin[i] < 0) continue;
+      EXPECT_LE(row.worstErrorMs[i], figures::kLimitsMs[i])
+          << "GPSTSyncInterval=" << row.report.intervalMin[i] << " for " << figures::kLimitsMs[i]
+          << " ms";
+    }
+    // The step shows as itself, not as the minute's error after it.
+    const std::string step = "  stepped beyond the steering limit: 1 time, the largest ";
+    const std::size_t at = text.find(step);
+    EXPECT_EQ(at != std::string::npos, day.jumpMs != 0) << text;
+    if (at != std::string::npos) {
+      EXPECT_NEAR(std::atof(text.c_str() + at + step.size()), -day.jumpMs, 20) << text;
+    }
+  }
+}
+
 TEST(SimulatedDay, SuggestedOffsetAgainstTheTrueDelay) {
   for (const figures::CheckCase& check : CheckCases()) {
     const figures::CheckRow row = figures::MeasureCheck(check);

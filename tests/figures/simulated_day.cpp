@@ -7,11 +7,13 @@
 #include <map>
 
 #include "checker/run_check.h"
+#include "clocksync/clock_steering.h"
 #include "clocksync/diagnostics/diagnostics.h"
 #include "clocksync/gga_sync.h"
 #include "clocksync/records/setting_stats.h"
 #include "clocksync/settings/receiver_settings.h"
 #include "clocksync/settings/state.h"
+#include "clocksync/settings/steering_setting.h"
 #include "platform/clock.h"
 #include "platform/sim/sim_serial.h"
 #include "tests/clocksync/capture_replay.h"
@@ -98,6 +100,7 @@ void ResetTockwise() {
   receiverSettings = ReceiverSettings{};
   StartDiagnostics(true);
   TurnStatisticsOff();
+  TurnSteeringOff();
 }
 
 double PcErrorMs() {
@@ -134,6 +137,8 @@ int RunChecker(const std::vector<std::string>& arguments) {
   return RunCheck(static_cast<int>(argv.size()), argv.data());
 }
 
+}  // namespace
+
 void SetPcClockOff(int pcClockMs) {
   platform::FileTime start{};
   platform::system_time_to_file_time(kStartUtc, start);
@@ -147,6 +152,8 @@ void SetPcClockOff(int pcClockMs) {
       time);
   sim::set_utc(time);
 }
+
+namespace {
 
 // --seconds S of the arguments, or the default.
 int ListenSeconds(const std::vector<std::string>& arguments) {
@@ -237,12 +244,17 @@ void StartDay(const ClockCase& clock) {
 }
 
 DayRun RunTockwise(const Receiver& receiver, int intervalMin, int offsetMs, double hours,
-                   bool statistics) {
+                   bool statistics, bool steer) {
   ResetTockwise();
   programState.syncIntervalMinutes = intervalMin;
   receiverSettings.timeOffsetMs = offsetMs;
-  sim::write_whole_file(kIni, statistics ? "[Tockwise]\r\nStatistics=1\r\n" : "[Tockwise]\r\n");
+  std::string ini = "[Tockwise]\r\n";
+  if (statistics) ini += "Statistics=1\r\n";
+  if (steer) ini += "SteerClock=1\r\n";
+  sim::write_whole_file(kIni, ini);
   LoadStatisticsSetting(kIni, kDirectory);
+  LoadSteeringSetting(kIni);
+  PrepareClockSteering();
   DayRun run;
   const std::uint64_t from = sim::now_us();
   const std::uint64_t until = from + static_cast<std::uint64_t>(hours * 3600e6);
@@ -256,6 +268,7 @@ DayRun RunTockwise(const Receiver& receiver, int intervalMin, int offsetMs, doub
     const std::string text = GgaText(receiver, k);
     const int before = sim::set_time_successes();
     SyncClockFromGga(text.c_str());
+    KeepClockSteered();
     if (sim::set_time_successes() != before) {
       const double error = PcErrorMs();
       run.setErrorMinMs = run.settings == 0 ? error : std::min(run.setErrorMinMs, error);
@@ -266,6 +279,7 @@ DayRun RunTockwise(const Receiver& receiver, int intervalMin, int offsetMs, doub
     }
     if (++k % 4096 == 0) sim::clear_stdout();
   }
+  ReleaseClockSteering();
   sim::clear_stdout();
   run.endUs = sim::now_us();
   return run;

@@ -64,11 +64,14 @@ struct DayRun {
 };
 
 // Tockwise for `hours` with GPSTSyncInterval=intervalMin and
-// GPSTimeOffsetMs=offsetMs (Statistics=1 when statistics), the PC clock
-// right at the start and running by the clock case. Appends to what the
-// simulation holds (reset it before the first run).
+// GPSTimeOffsetMs=offsetMs (Statistics=1 when statistics, SteerClock=1 when
+// steer), the PC clock as the simulation holds it and running by the clock
+// case. Appends to what the simulation holds (reset it before the first run).
 DayRun RunTockwise(const Receiver& receiver, int intervalMin, int offsetMs, double hours,
-                   bool statistics);
+                   bool statistics, bool steer = false);
+
+// Sets the PC clock pcClockMs off the true time.
+void SetPcClockOff(int pcClockMs);
 
 // The report on the statistics file, as printed, and the figures read back
 // from it.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Clock steering (SteerClock=1) under Wine. Wine accepts SetSystemTimeAdjustment
 # and changes nothing, so what shows here is the program's side: the key is
-# read, steering starts after the first setting (and no setting follows it,
-# though GPSTSyncInterval=0 would set at every GGA), it is released at q and
-# at the flag file, and it is refused while a Windows Time service runs. How
-# well the loop holds the clock is shown on the simulated day
+# read, steering starts after the first setting of a clock that is behind (and
+# no setting follows it, though GPSTSyncInterval=0 would set at every GGA), a
+# clock ahead is not set at all (steering starts from it), it is released at q
+# and at the flag file, and it is refused while a Windows Time service runs.
+# How well the loop holds the clock is shown on the simulated day
 # (tests/clocksync/discipline/, bench/discipline_day.cpp).
 source "$(dirname "$0")/lib.sh"
 build=$1
@@ -13,11 +14,13 @@ exe=$build/Tockwise.exe
 log_texts() { tr -d '\r' <"$1" | cut -c15-; }
 settings_in() { log_texts "$1" | grep -c '^System time synchronized at '; }
 
-prepare() {  # DIR PORT
+# The receiver's line feed comes 0.7 s into its second: with the default
+# GPSTimeOffsetMs (1000) the clock is 0.3 s behind the GGA, with 500 0.2 s ahead.
+prepare() {  # DIR PORT [OFFSET_MS]
   mkdir -p "$1"
   cp "$exe" "$1/"
-  printf '[Tockwise]\r\nGPSComPort=%s\r\nGPSTSyncInterval=0\r\nSteerClock=1\r\n' "$2" \
-    >"$1/Tockwise.ini"
+  printf '[Tockwise]\r\nGPSComPort=%s\r\nGPSTSyncInterval=0\r\nSteerClock=1\r\nGPSTimeOffsetMs=%s\r\n' \
+    "$2" "${3:-1000}" >"$1/Tockwise.ini"
 }
 
 # --- by hand in a terminal, ended by q --------------------------------------
@@ -40,15 +43,18 @@ released_at_q() {
   log_texts "$dir/Tockwise.log"
 }
 
-# --- without a terminal, ended by the flag file -------------------------------
+# --- without a terminal, the clock ahead, ended by the flag file --------------
 released_at_flag() {
   local dir=$SANDBOX_RUN/steer_flag feed
-  prepare "$dir" 2
+  prepare "$dir" 2 500
   feed=$(com_pty 2)
   "$sim" --duration 40 --baud 4800 "$feed" >"$dir/sim.log" 2>&1 &
   (cd "$dir" && wine_run "$exe" >out.txt 2>&1; echo $? >exit.txt) &
   check "steering starts (flag file run)" \
     wait_for "grep -q 'Clock steering started' '$dir/Tockwise.log' 2>/dev/null" 25
+  sleep 3  # three GGAs measured
+  check "a clock ahead is not set back: no setting at all" \
+    test "$(settings_in "$dir/Tockwise.log")" -eq 0
   : >"$dir/Shutdown.flg"
   check "the flag file ends the program" wait_for "[ -s '$dir/exit.txt' ]" 10
   check "released at the flag file, before Program shutdown" \

@@ -105,6 +105,11 @@ const RowForm kRowForms[] = {
     {"a plus sign", "2026-12-12T22:35:20.123Z,+5,1,1123,GN,2,,,0", true},
     {"a sign alone", "2026-12-12T22:35:20.123Z,-,1,1123,GN,2,,,0", false},
     {"a large correction", "2026-12-12T22:35:20.123Z,-86400000,1,5,GN,2,,,0", true},
+    // A clock twelve days off: thirteen digits of microseconds.
+    {"twelve days to the microsecond",
+     "2026-12-12T22:35:20.123Z,-1036800000,1,5,GN,2,,,0,-1036800000123,precise", true},
+    {"more digits than 64 bits hold",
+     "2026-12-12T22:35:20.123Z,-1036800000,1,5,GN,2,,,0,-1234567890123456789,precise", false},
     {"a field missing", "2026-12-12T22:35:20.123Z,-37,1,1123,GP,1,08,0.9", false},
     {"a field too many", "2026-12-12T22:35:20.123Z,-37,1,1123,GP,1,08,0.9,60,1", false},
     {"to the microsecond", "2026-12-12T22:35:20.123Z,-37,1,1123,GP,1,08,0.9,60,-37512,precise",
@@ -145,6 +150,8 @@ TEST(CheckerStats, RowForms) {
     EXPECT_EQ(ParseStatsRow(row.line, parsed), row.valid);
   }
   StatsRow parsed{};
+  ASSERT_TRUE(ParseStatsRow(kRowForms[5].line, parsed));
+  EXPECT_DOUBLE_EQ(parsed.exactMs, -1036800000.123);
   ASSERT_TRUE(ParseStatsRow(kRowForms[0].line, parsed));
   EXPECT_EQ(parsed.utcMs, kStartMs + ((22 * 60 + 35) * 60 + 20) * 1000 + 123);
   EXPECT_EQ(parsed.correctionMs, -37);
@@ -170,8 +177,8 @@ TEST(CheckerStats, GapsByTheWaitTockwiseCounted) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const StatsRow before{kStartMs, 0, 1, row.intervalMin, 0, 0, false, 0};
-    const StatsRow after{kStartMs + row.apartMs, 0, 1, row.intervalMin, 0, 0, false, 0};
+    const StatsRow before{kStartMs, 0, 1, row.intervalMin, 0, 0, false, 0, 0};
+    const StatsRow after{kStartMs + row.apartMs, 0, 1, row.intervalMin, 0, 0, false, 0, 0};
     EXPECT_EQ(IsGap(before, after), row.gap);
   }
 }
@@ -431,8 +438,9 @@ TEST(CheckerStats, TimeAxesLabelled) {
   }
 }
 
-// A steered clock's minutes are summed up apart, after the settings, which
-// they leave as they were: the first setting and a step by hand.
+// A steered clock's minutes are summed up apart, after the settings: the
+// first setting and a step by hand. The pair of settings around them tells
+// nothing of the drift; the minutes' rates do.
 TEST(CheckerStats, SteeredMinutesApart) {
   sim::reset();
   sim::make_directory(kFolder);
@@ -453,7 +461,8 @@ TEST(CheckerStats, SteeredMinutesApart) {
   for (const char* piece :
        {"  settings: 2, from 2026-12-12 10:00Z to 2026-12-12 12:00Z",
         "  steered (SteerClock=1): 4 minutes, from 2026-12-12 10:01Z to 2026-12-12 10:04Z\n",
-        "  its error as a correction: median +0 ms, 95% within 4 ms, largest +4 ms\n",
+        "  its error as a correction: median +0.1 ms, 95% within 4.0 ms, largest +4.0 ms\n",
+        "  from the rate the steering gave in 4 minutes (1 run)\n",
         "  the rate it was given: -38.4 to -25.6 ppm\n"}) {
     EXPECT_NE(out.find(piece), std::string::npos) << piece << "\n" << out;
   }

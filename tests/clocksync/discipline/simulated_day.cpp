@@ -22,13 +22,16 @@ struct Day {
   const DayCase& c;
   DayFigures figures;
   std::mt19937 random;
-  double now = 0;    // true time
-  double error = 0;  // the clock's true error: ahead when positive
+  double now = 0;          // true time
+  double error = 0;        // the clock's true error: ahead when positive
+  double oscillatorS = 0;  // the time the PC's oscillator has counted
   double ratePpm = 0;
-  double firstSettingS = -1;
+  double firstSettingS = -1;  // the first GGA: set, or slewed from
   double lastSettingS = 0;
   bool everLocked = false;
   bool settled = false;
+  double resumedAtS = -1;
+  bool measuredAfterResume = false;
   discipline::ClockDiscipline loop;
 
   explicit Day(const DayCase& dayCase)
@@ -53,10 +56,15 @@ struct Day {
     if (Within(now, c.fixLossStartS, c.fixLossS)) {
       figures.maxErrorInFixLossMs = std::max(figures.maxErrorInFixLossMs, ms);
     }
+    if (measuredAfterResume) {
+      figures.maxErrorAfterResumeMs = std::max(figures.maxErrorAfterResumeMs, ms);
+    }
   }
 
   void AdvanceTo(double t) {
-    error += (DriftPpm((now + t) / 2) + ratePpm) * 1e-6 * (t - now);
+    const double driftS = DriftPpm((now + t) / 2) * 1e-6 * (t - now);
+    error += driftS + ratePpm * 1e-6 * (t - now);
+    oscillatorS += t - now + driftS;
     now = t;
     Note();
   }
@@ -66,6 +74,7 @@ struct Day {
     error = OffsetS() - delayS;  // set to the GGA's time plus the offset
     if (firstSettingS < 0) {
       firstSettingS = now;
+      figures.startStepS = error - before;
     } else {
       ++figures.steps;
       if (error < before) ++figures.backwardSteps;
@@ -76,9 +85,16 @@ struct Day {
 
   void Apply(const discipline::Steering& steering) {
     if (steering.justLocked && !everLocked) figures.lockS = now - firstSettingS;
+    if (steering.justLocked && resumedAtS >= 0 && figures.relockAfterResumeS < 0) {
+      figures.relockAfterResumeS = now - resumedAtS;
+    }
     if (steering.justLocked) everLocked = settled = true;
+    if (steering.lateLines) ++figures.lateLinesNamed;
     if (steering.action == discipline::SteerAction::kKeep) return;
-    if (steering.action == discipline::SteerAction::kStep) {
+    if (steering.action == discipline::SteerAction::kStep && c.refusesSteps) {
+      ++figures.stepsRefused;
+      StepRefused(loop, -steering.stepS);
+    } else if (steering.action == discipline::SteerAction::kStep) {
       error += steering.stepS;
       ++figures.steps;
       if (steering.stepS < 0) ++figures.backwardSteps;
@@ -90,14 +106,49 @@ struct Day {
 
   // The clock's error as Tockwise measures it: the reading when the line feed
   // arrived against the GGA's time plus the offset. The coarse reading lags
-  // the clock by up to one interrupt, half of one on average.
+  // the clock by up to one interrupt, half of one on average. The interrupts
+  // come from the PC's oscillator, whose drift moves their phase against the
+  // receiver's second (the adjustment changes only what each one adds).
   double Measured(double delayS) const {
     double measured = error + delayS - OffsetS();
-    if (c.coarseReading) measured -= std::fmod(now, kTickS) - kTickS / 2;
+    const double ticking = c.fixedTickPhase ? now : oscillatorS;
+    if (c.coarseReading) measured -= std::fmod(ticking, kTickS) - kTickS / 2;
     return measured;
   }
 
+  // Asleep, nothing runs; at the resume Windows sets the clock from its RTC.
+  bool Asleep(int n) {
+    if (!Within(n, c.sleepAtS, c.sleepS)) return false;
+    if (n + 1 == static_cast<int>(c.sleepAtS + c.sleepS)) {
+      now = n + 1;
+      error = c.errorAfterSleepS;
+      resumedAtS = now;
+      settled = false;
+    }
+    return true;
+  }
+
+  bool WaitsForFix(int n) const {
+    return Within(n, c.fixLossStartS, c.fixLossS) ||
+           Within(n, c.sleepAtS - c.holdBeforeSleepS, c.holdBeforeSleepS) ||
+           (resumedAtS >= 0 && Within(n, resumedAtS, c.fixAfterResumeS));
+  }
+
+  // The first GGA: the stepping mode sets the clock from it; the steering
+  // steps a clock that is behind (or beyond the step limit) and slews one
+  // that is ahead.
+  void Start(double delayS) {
+    error = c.startErrorS;
+    if (!c.steering || StepsAtStart(loop.limits, Measured(delayS))) {
+      SetClock(delayS);
+      return;
+    }
+    firstSettingS = now;
+    Apply(SteerClock(loop, now, Measured(delayS)));
+  }
+
   void Second(int n) {
+    if (Asleep(n)) return;
     if (c.clockJumpS != 0 && n == static_cast<int>(c.clockJumpAtS)) {
       AdvanceTo(n);
       error += c.clockJumpS;
@@ -105,17 +156,19 @@ struct Day {
     }
     double delay = kReceiverDelayS + Uniform(-c.jitterMs, c.jitterMs) / 1000 +
                    Uniform(0, c.latencyTimerMs) / 1000;
-    if (Within(n, c.stallStartS, c.stallS)) delay += Uniform(0.1, 0.9);
+    if (Within(n, c.stallStartS, c.stallS)) delay += Uniform(c.stallLeastS, c.stallMostS);
     AdvanceTo(n + delay);
     if (n == static_cast<int>(c.fixLossStartS)) figures.errorAtFixLossMs = std::fabs(error) * 1000;
-    if (Within(n, c.fixLossStartS, c.fixLossS)) {
+    if (WaitsForFix(n)) {
       if (c.steering && firstSettingS >= 0) Apply(SteerWithoutMeasurement(loop, now));
       return;
     }
     if (firstSettingS < 0) {
-      SetClock(delay);
+      Start(delay);
     } else if (c.steering) {
-      Apply(SteerClock(loop, now, Measured(delay)));
+      const double glitch = c.glitchS != 0 && n == static_cast<int>(c.glitchAtS) ? c.glitchS : 0;
+      Apply(SteerClock(loop, now, Measured(delay) - glitch));
+      measuredAfterResume = resumedAtS >= 0;
     } else if (now - lastSettingS > kSettingIntervalS) {
       SetClock(delay);
     }
@@ -130,7 +183,48 @@ DayFigures RunDay(const DayCase& dayCase) {
   day.figures.wanderAllowanceMs =
       dayCase.wanderPpm * 1e-6 * (2 * kPi / dayCase.dayS) * fixLossS * fixLossS / 2 * 1000;
   for (int n = 0; n < static_cast<int>(dayCase.dayS); ++n) day.Second(n);
+  day.figures.errorAtEndMs = std::fabs(day.error) * 1000;
   return day.figures;
+}
+
+DayCase PlainDay(const char* name, double driftPpm, bool coarse) {
+  DayCase day{};
+  day.name = name;
+  day.driftPpm = driftPpm;
+  day.coarseReading = coarse;
+  return day;
+}
+
+DayCase LateDay(const char* name, double driftPpm, double leastS, double mostS) {
+  DayCase day = PlainDay(name, driftPpm, false);
+  day.stallStartS = 20000;
+  day.stallS = 7200;
+  day.stallLeastS = leastS;
+  day.stallMostS = mostS;
+  return day;
+}
+
+DayCase SleepDay(const char* name, double errorAfterSleepS) {
+  DayCase day = PlainDay(name, 30, false);
+  day.sleepAtS = 30000;
+  day.sleepS = 8 * 3600;
+  day.holdBeforeSleepS = 60;  // the loop holds across the sleep
+  day.fixAfterResumeS = 120;
+  day.errorAfterSleepS = errorAfterSleepS;
+  return day;
+}
+
+DayCase JumpDay(const char* name, double driftPpm, bool coarse, double jumpS) {
+  DayCase day = PlainDay(name, driftPpm, coarse);
+  day.clockJumpAtS = 40000;
+  day.clockJumpS = jumpS;
+  return day;
+}
+
+DayCase StartDay(const char* name, double startErrorS) {
+  DayCase day = PlainDay(name, 30, false);
+  day.startErrorS = startErrorS;
+  return day;
 }
 
 }  // namespace test
