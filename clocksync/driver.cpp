@@ -7,6 +7,7 @@
 
 #include "clocksync/clock_steering.h"
 #include "clocksync/config.h"
+#include "clocksync/console_endings.h"
 #include "clocksync/diagnostics/diagnostics.h"
 #include "clocksync/keyboard.h"
 #include "clocksync/receiver.h"
@@ -93,6 +94,7 @@ void RunMainLoop() {
     if (end == PassEnd::kPromptAgain) WriteText(kPrompt);
     ServiceReceiverLink();
     KeepClockSteered();
+    LookAgainAtTimeService();
     CheckDiagnostics();
     const std::uint8_t key = PollKey();
     PauseReadingReceiver(kPassPauseMs);
@@ -111,10 +113,12 @@ int RunTockwise(int argc, char** argv) {
     return kExitRefused;
   }
   if (!LoadConfiguration()) return kExitRefused;
+  ListenForConsoleEndings(serviceMode);
   if (!serviceMode) ApplyCommandLineNumbers(argc, argv);
   PrintBanner();
-  PrepareClockSteering();
   StartDiagnostics(!serviceMode);
+  HandBackRateLeftBehind();
+  PrepareClockSteering();
   NameSettingsWarnings();
   RunMainLoop();
   ReleaseClockSteering();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "clocksync/records/file_path.h"
 #include "clocksync/records/rotation.h"
@@ -21,6 +22,9 @@ constexpr char kContinued[] = "Tockwise.log continues from Tockwise.old.log";
 
 // Where a full log goes; empty (no rotation) until StartNewLog has built it.
 char oldLogPath[kPathSize];
+// The console's control handler writes its line from a thread of its own;
+// while one line is being written the other's open would fail.
+std::mutex logLock;
 
 void append(char* line, std::size_t size, const char* text) {
   const std::size_t used = std::strlen(line);
@@ -78,6 +82,7 @@ void FormatUtcStamp(char* text, std::size_t size) {
 }
 
 void WriteLogLine(const char* text) {
+  std::lock_guard<std::mutex> guard(logLock);
   platform::Handle file = OpenLog();
   // The clock is read after the file was opened. A text too long for the
   // line is cut, and the line still ends in "\r\n".
