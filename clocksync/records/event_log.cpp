@@ -102,7 +102,14 @@ bool BuildLogPaths(const char* directory) {
   return BuildFilePath(programState.logPath, kPathSize, directory, kLogFileName);
 }
 
+// A log that cannot be moved aside (a viewer holds it, or holds the old one)
+// is appended to: nothing is deleted. Only where the old name does not fit
+// is the log begun afresh.
 void StartNewLog() {
-  if (!MoveAside(programState.logPath, oldLogPath)) platform::delete_file(programState.logPath);
+  if (oldLogPath[0] == '\0') {
+    platform::delete_file(programState.logPath);
+  } else {
+    MoveAside(programState.logPath, oldLogPath);
+  }
   WriteLogLine("Program startup");
 }
