@@ -1,10 +1,9 @@
 #include "clocksync/discipline/steered_rate.h"
 
-#include <mutex>
-
 #include "platform/clock_adjustment.h"
 #include "platform/error.h"
 #include "platform/rate_record.h"
+#include "platform/thread_lock.h"
 #include "platform/types.h"
 
 namespace {
@@ -15,18 +14,10 @@ struct RateState {
   std::uint32_t last = 0;  // the adjustment in force, as recorded
 };
 
-std::mutex rateLock;
 RateState rate;
 
-}  // namespace
-
-void ForgetClockRate() {
-  std::lock_guard<std::mutex> guard(rateLock);
-  rate = RateState{};
-}
-
-RateClaim ClaimClockRate(std::uint32_t increment, std::uint32_t& error) {
-  std::lock_guard<std::mutex> guard(rateLock);
+// Each of these runs under the lock.
+RateClaim Claim(std::uint32_t increment, std::uint32_t& error) {
   error = platform::kErrorOperationAborted;
   if (rate.ended) return RateClaim::kNotSet;
   if (!platform::hold_steering_mark()) {
@@ -50,8 +41,7 @@ RateClaim ClaimClockRate(std::uint32_t increment, std::uint32_t& error) {
   return RateClaim::kClaimed;
 }
 
-bool GiveClockRate(std::uint32_t adjustment) {
-  std::lock_guard<std::mutex> guard(rateLock);
+bool Give(std::uint32_t adjustment) {
   if (!rate.claimed) return false;
   if (platform::write_rate_record(platform::RateRecord{adjustment, rate.last}) !=
       platform::kErrorSuccess) {
@@ -62,8 +52,7 @@ bool GiveClockRate(std::uint32_t adjustment) {
   return true;
 }
 
-bool HandClockRateBack(bool forGood) {
-  std::lock_guard<std::mutex> guard(rateLock);
+bool HandBack(bool forGood) {
   rate.ended = rate.ended || forGood;
   if (!rate.claimed) return false;
   rate.claimed = false;
@@ -71,4 +60,33 @@ bool HandClockRateBack(bool forGood) {
   if (platform::set_clock_adjustment(0, true)) platform::erase_rate_record();
   platform::let_go_of_steering_mark();
   return true;
+}
+
+}  // namespace
+
+void ForgetClockRate() {
+  platform::take_lock(platform::ThreadLock::kClockRate);
+  rate = RateState{};
+  platform::release_lock(platform::ThreadLock::kClockRate);
+}
+
+RateClaim ClaimClockRate(std::uint32_t increment, std::uint32_t& error) {
+  platform::take_lock(platform::ThreadLock::kClockRate);
+  const RateClaim claim = Claim(increment, error);
+  platform::release_lock(platform::ThreadLock::kClockRate);
+  return claim;
+}
+
+bool GiveClockRate(std::uint32_t adjustment) {
+  platform::take_lock(platform::ThreadLock::kClockRate);
+  const bool given = Give(adjustment);
+  platform::release_lock(platform::ThreadLock::kClockRate);
+  return given;
+}
+
+bool HandClockRateBack(bool forGood) {
+  platform::take_lock(platform::ThreadLock::kClockRate);
+  const bool handed = HandBack(forGood);
+  platform::release_lock(platform::ThreadLock::kClockRate);
+  return handed;
 }

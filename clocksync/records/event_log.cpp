@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 #include "clocksync/records/file_path.h"
 #include "clocksync/records/rotation.h"
@@ -10,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/file_upkeep.h"
 #include "platform/files.h"
+#include "platform/thread_lock.h"
 
 namespace {
 
@@ -22,9 +22,6 @@ constexpr char kContinued[] = "Tockwise.log continues from Tockwise.old.log";
 
 // Where a full log goes; empty (no rotation) until StartNewLog has built it.
 char oldLogPath[kPathSize];
-// The console's control handler writes its line from a thread of its own;
-// while one line is being written the other's open would fail.
-std::mutex logLock;
 
 void append(char* line, std::size_t size, const char* text) {
   const std::size_t used = std::strlen(line);
@@ -70,6 +67,19 @@ platform::Handle RotateIfFull(platform::Handle file, std::size_t length) {
   return file;
 }
 
+// The clock is read after the file was opened. A text too long for the line
+// is cut, and the line still ends in "\r\n".
+void WriteLine(const char* text) {
+  platform::Handle file = OpenLog();
+  char line[kLineSize];
+  BuildLine(text, line);
+  if (file == platform::kInvalidHandle) return;
+  file = RotateIfFull(file, std::strlen(line));
+  if (file == platform::kInvalidHandle) return;
+  WriteWhole(file, line);
+  platform::close_handle(file);
+}
+
 }  // namespace
 
 void FormatUtcStamp(char* text, std::size_t size) {
@@ -82,17 +92,11 @@ void FormatUtcStamp(char* text, std::size_t size) {
 }
 
 void WriteLogLine(const char* text) {
-  std::lock_guard<std::mutex> guard(logLock);
-  platform::Handle file = OpenLog();
-  // The clock is read after the file was opened. A text too long for the
-  // line is cut, and the line still ends in "\r\n".
-  char line[kLineSize];
-  BuildLine(text, line);
-  if (file == platform::kInvalidHandle) return;
-  file = RotateIfFull(file, std::strlen(line));
-  if (file == platform::kInvalidHandle) return;
-  WriteWhole(file, line);
-  platform::close_handle(file);
+  // The console's control handler writes its line from a thread of its own;
+  // while one line is being written the other's open would fail.
+  platform::take_lock(platform::ThreadLock::kLog);
+  WriteLine(text);
+  platform::release_lock(platform::ThreadLock::kLog);
 }
 
 // The old name is 4 characters longer: in a directory where only the log's
