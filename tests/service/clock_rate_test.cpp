@@ -119,27 +119,33 @@ TEST_F(ServiceClockRate, HandsBackOnlyARateADeadTockwiseLeft) {
 }
 
 // The event names the rate it handed back, and a hand-back that fails is an
-// error.
+// error that keeps the record for the next start.
 TEST_F(ServiceClockRate, SaysWhatItHandedBack) {
-  Steer(kSteered, kBefore);
-  sim::send_control_at_ms(7500, platform::kServiceControlStop);
-  RunServiceProgram();
-  ASSERT_EQ(RateEvents(), 1);
-  const sim::ReportedEvent& handed = sim::reported_events().front();
-  EXPECT_EQ(handed.level, platform::EventLevel::kWarning);
-  EXPECT_EQ(handed.text, "Clock rate left by an earlier run handed back (+64.0 ppm)");
-
-  StartFresh();
-  SetInstallPath(kInstallDirectory);
-  Steer(kSteered, kBefore);
-  sim::set_clock_adjustment_fails(true);
-  sim::send_control_at_ms(7500, platform::kServiceControlStop);
-  RunServiceProgram();
-  ASSERT_GE(RateEvents(), 1);
-  const sim::ReportedEvent& failed = sim::reported_events().front();
-  EXPECT_EQ(failed.level, platform::EventLevel::kError);
-  EXPECT_EQ(failed.text, "Clock rate left by an earlier run could not be handed back (error 1314)");
-  EXPECT_TRUE(sim::rate_record_present());  // the next start tries again
+  struct Row {
+    const char* name;
+    bool fails;
+    platform::EventLevel level;
+    const char* text;
+  } const rows[] = {
+      {"handed back", false, platform::EventLevel::kWarning,
+       "Clock rate left by an earlier run handed back (+64.0 ppm)"},
+      {"no right to hand it back", true, platform::EventLevel::kError,
+       "Clock rate left by an earlier run could not be handed back (error 1314)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    StartFresh();
+    SetInstallPath(kInstallDirectory);
+    Steer(kSteered, kBefore);
+    sim::set_clock_adjustment_fails(row.fails);
+    sim::send_control_at_ms(7500, platform::kServiceControlStop);
+    RunServiceProgram();
+    ASSERT_GE(RateEvents(), 1);
+    const sim::ReportedEvent& first = sim::reported_events().front();
+    EXPECT_EQ(first.level, row.level);
+    EXPECT_EQ(first.text, row.text);
+    EXPECT_EQ(sim::rate_record_present(), row.fails);
+  }
 }
 
 }  // namespace

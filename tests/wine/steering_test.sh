@@ -28,16 +28,6 @@ record_left() { wine reg query 'HKLM\SOFTWARE\Marlwick\Tockwise\ClockRate' </dev
 no_record_left() { ! record_left; }
 trace=fixme+ntdll
 
-# verdict MSG CMD [ARGS...]: a check of a scenario that runs beside others,
-# kept in its file for run_scenarios to count.
-verdict() {
-  local msg=$1
-  shift
-  local word=fail
-  "$@" && word=pass
-  echo "$word $scenario: $msg" >>"$results/$scenario"
-}
-
 # Wine's prefix says Windows 7, before which steering is refused; Windows 10
 # for every Tockwise.exe, Windows 7 for a copy named Tockwise7.exe.
 wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d win10 /f >/dev/null 2>&1
