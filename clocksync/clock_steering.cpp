@@ -6,27 +6,35 @@
 
 #include "clocksync/diagnostics/diagnostics.h"
 #include "clocksync/discipline/clock_discipline.h"
+#include "clocksync/discipline/left_rate.h"
 #include "clocksync/discipline/rate_adjustment.h"
+#include "clocksync/discipline/steered_rate.h"
 #include "clocksync/records/event_log.h"
 #include "clocksync/records/setting_stats.h"
 #include "clocksync/settings/receiver_settings.h"
 #include "clocksync/settings/state.h"
 #include "clocksync/settings/steering_setting.h"
+#include "clocksync/settings/time_service_role.h"
 #include "clocksync/steered_minute.h"
+#include "clocksync/steering_gate.h"
 #include "clocksync/steering_lines.h"
+#include "platform/clock.h"
 #include "platform/clock_adjustment.h"
 #include "platform/console.h"
 #include "platform/error.h"
-#include "platform/time_rights.h"
 
 namespace {
 
 constexpr double kUnitsPerSecond = 1e7;
-constexpr std::size_t kLineSize = 160;
+constexpr std::size_t kLineSize = 200;
+constexpr std::uint32_t kTimeServiceLookMs = 60000;
 
 struct SteeringState {
   bool allowed = false;  // SteerClock=1 and nothing against it
   bool active = false;
+  bool waitingForTimeService = false;  // it sets the clock: looked at every minute
+  std::uint32_t timeServiceLookTick = 0;
+  TimeServiceRole roleSaid = TimeServiceRole::kStopped;  // the case named last
   discipline::ClockDiscipline loop;
   std::uint32_t lastTick = 0;  // the steady count the loop's time is kept on
   double timeS = 0;
@@ -71,12 +79,12 @@ void StepClock(const discipline::Steering& step, const platform::SystemTime& gps
   NoteStep(steering.minute, step.stepS);
   DescribeStep(steering.loop, step.stepS, step.afterGap, line);
   Say(line);
+  NoteSteering(SteeringNote::kStepped, line);
 }
 
 void Apply(const discipline::Steering& s, const platform::SystemTime& gpsValue) {
   if (s.action == discipline::SteerAction::kStep) StepClock(s, gpsValue);
-  if (s.action != discipline::SteerAction::kKeep)
-    platform::set_clock_adjustment(s.adjustment, false);
+  if (s.action != discipline::SteerAction::kKeep) GiveClockRate(s.adjustment);
 }
 
 // The minute's row of the statistics file, from the measurements the loop
@@ -116,20 +124,92 @@ double ErrorS(std::int64_t errorUnits) {
   return (errorUnits + ReadingLagUnits()) / kUnitsPerSecond;
 }
 
-// Both would steer the clock.
-bool TimeServiceRefuses() {
-  if (platform::time_service_state() != platform::TimeServiceState::kRunning) return false;
-  Say("Clock steering refused: the Windows Time service is running and steers the clock too");
+// A refusal ends steering for the run.
+void Refuse(const char* line) {
+  Say(line);
+  NoteSteering(SteeringNote::kRefused, line);
+  steering.allowed = false;
+}
+
+// False when the service sets the clock: refused, and looked at every
+// minute from now on. A case is named once, not again at the first setting.
+bool TimeServiceLetsSteer() {
+  SteeringLine line;
+  const TimeServiceRole role = LookAtTimeService();
+  const bool allowed = TimeServiceAllowsSteering(role, line);
+  steering.timeServiceLookTick = platform::tick_count();
+  if (line[0] != '\0' && role != steering.roleSaid) Say(line);
+  steering.roleSaid = role;
+  if (allowed) return true;
+  NoteSteering(SteeringNote::kRefused, line);
+  steering.waitingForTimeService = true;
+  return false;
+}
+
+void RefuseRate(const char* what, std::uint32_t error) {
+  char line[kLineSize];
+  std::snprintf(line, sizeof line, "Clock steering refused: %s (error %lu)", what,
+                static_cast<unsigned long>(error));
+  Refuse(line);
+}
+
+// The clock's own rate, recorded and given, so that the steering begins from
+// it and a death from now on leaves a rate the next start hands back.
+bool TakeClockRate(std::uint32_t& increment) {
+  platform::ClockAdjustment now{};
+  if (!platform::get_clock_adjustment(now)) {
+    RefuseRate("the clock's rate cannot be set", platform::last_error());
+    return false;
+  }
+  SteeringLine line;
+  if (!IncrementSteerable(now.increment, line)) {
+    Refuse(line);
+    return false;
+  }
+  std::uint32_t error = 0;
+  switch (ClaimClockRate(now.increment, error)) {
+    case RateClaim::kClaimed:
+      break;
+    case RateClaim::kNotRecorded:
+      RefuseRate("the rate cannot be recorded for a later hand-back", error);
+      return false;
+    case RateClaim::kNotSet:
+      RefuseRate("the clock's rate cannot be set", error);
+      return false;
+  }
+  increment = now.increment;
   return true;
 }
 
 }  // namespace
 
-// Looked at when the program starts, so that the refusal shows at once, and
+void HandBackRateLeftBehind() {
+  const LeftRate left = HandBackLeftRate();
+  char line[kLineSize];
+  if (!DescribeLeftRate(left, line, sizeof line)) return;
+  Say(line);
+  if (left.finding == LeftRateFinding::kHandedBack) {
+    NoteSteering(SteeringNote::kRateLeftBehind, line);
+  } else if (left.finding == LeftRateFinding::kNotHandedBack) {
+    NoteSteering(SteeringNote::kRateNotHandedBack, line);
+  }
+}
+
+// Looked at when the program starts, so that a refusal shows at once, and
 // again when steering would start (the first setting may come much later).
 void PrepareClockSteering() {
   steering = SteeringState{};
-  steering.allowed = SteeringWanted() && !TimeServiceRefuses();
+  ForgetClockRate();
+  if (!SteeringWanted()) return;
+  SteeringLine line;
+  platform::ClockAdjustment now{};
+  if (!WindowsSteersSmallRates(line) ||
+      (platform::get_clock_adjustment(now) && !IncrementSteerable(now.increment, line))) {
+    Refuse(line);
+    return;
+  }
+  steering.allowed = true;
+  TimeServiceLetsSteer();
 }
 
 bool ClockIsSteered() {
@@ -137,25 +217,15 @@ bool ClockIsSteered() {
 }
 
 void StartClockSteering() {
-  if (!steering.allowed || steering.active) return;
-  if (TimeServiceRefuses()) {
-    steering.allowed = false;
-    return;
-  }
-  platform::ClockAdjustment now{};
-  if (!platform::get_clock_adjustment(now) ||
-      !platform::set_clock_adjustment(now.increment, false)) {
-    char line[kLineSize];
-    std::snprintf(line, sizeof line,
-                  "Clock steering refused: the clock's rate cannot be set (error %lu)",
-                  static_cast<unsigned long>(platform::last_error()));
-    Say(line);
-    steering.allowed = false;
-    return;
-  }
-  steering.loop.limits.increment = now.increment;
-  steering.loop.given = now.increment;
+  if (!steering.allowed || steering.active || steering.waitingForTimeService) return;
+  if (!TimeServiceLetsSteer()) return;
+  std::uint32_t increment = 0;
+  if (!TakeClockRate(increment)) return;
+  steering.loop = discipline::ClockDiscipline{};
+  steering.loop.limits.increment = increment;
+  steering.loop.given = increment;
   steering.lastTick = platform::tick_count();
+  steering.timeS = 0;
   StartMinute(steering.minute, steering.timeS);
   steering.active = true;
   Say("Clock steering started");
@@ -177,6 +247,7 @@ void SteerClockFromGga(std::uint32_t seenTick, std::int64_t errorUnits,
   std::snprintf(line, sizeof line, "Clock steering locked: error %+.1f ms, rate %+.1f ppm",
                 errorUnits / kUnitsPerSecond * 1000, steering.loop.frequencyPpm);
   Say(line);
+  NoteSteering(SteeringNote::kLocked, line);
 }
 
 bool StartSteeringWithoutSetting(std::uint32_t seenTick, std::int64_t errorUnits,
@@ -206,9 +277,40 @@ void KeepClockSteered() {
   Apply(s, platform::SystemTime{});
 }
 
+// The Windows Time service that begins to set the clock while it is steered
+// would fight the loop: the rate is handed back at once. Once it no longer
+// sets the clock, the next GGA sets the clock and steering starts again.
+void LookAgainAtTimeService() {
+  if (!steering.active && !steering.waitingForTimeService) return;
+  if (platform::tick_count() - steering.timeServiceLookTick < kTimeServiceLookMs) return;
+  steering.timeServiceLookTick = platform::tick_count();
+  const TimeServiceRole role = LookAtTimeService();
+  if (steering.active && role == TimeServiceRole::kSetsClock) {
+    steering.active = false;
+    steering.waitingForTimeService = true;
+    HandClockRateBack(false);
+    const char* line = "Clock steering released: the Windows Time service now sets the clock";
+    Say(line);
+    NoteSteering(SteeringNote::kReleased, line);
+  } else if (steering.waitingForTimeService && role != TimeServiceRole::kSetsClock) {
+    steering.waitingForTimeService = false;
+    steering.allowed = true;
+    programState.lastSyncTick = 0;
+    const char* line =
+        "Clock steering allowed again: the Windows Time service no longer sets the clock";
+    Say(line);
+    NoteSteering(SteeringNote::kResumed, line);
+  }
+}
+
 void ReleaseClockSteering() {
-  if (!steering.active) return;
-  platform::set_clock_adjustment(0, true);
   steering.active = false;
-  Say("Clock steering released");
+  if (HandClockRateBack(true)) Say("Clock steering released");
+}
+
+void ReleaseClockSteeringAtEnding(const char* why) {
+  if (!HandClockRateBack(true)) return;
+  char line[kLineSize];
+  std::snprintf(line, sizeof line, "Clock steering released: %s", why);
+  Say(line);
 }

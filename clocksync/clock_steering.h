@@ -11,8 +11,14 @@
 
 #include "platform/clock.h"
 
+// At every start, whatever SteerClock says: a rate that a dead run left in
+// force is handed back (discipline/left_rate.h), and the log says so.
+void HandBackRateLeftBehind();
+
 // At start, after the configuration: with SteerClock=1, refuses (and says
-// so) while the Windows Time service runs, since both would steer.
+// so) before Windows 8, for an increment no rate can be counted in, and
+// while the Windows Time service sets the clock (it would steer too; a
+// service that runs without setting it is named, and steering goes on).
 void PrepareClockSteering();
 
 // True once steering has started: the interval no longer counts, every GGA
@@ -20,7 +26,8 @@ void PrepareClockSteering();
 bool ClockIsSteered();
 
 // After the first setting: takes the clock's increment and starts steering
-// ("Clock steering started"), or refuses when the rate cannot be set.
+// ("Clock steering started"), or refuses when the rate cannot be recorded
+// or set.
 void StartClockSteering();
 
 // One measurement: the GGA text seen at seenTick put the PC clock errorUnits
@@ -45,5 +52,16 @@ void NoteFirstSetting(std::int64_t correctionUnits);
 // learned rate.
 void KeepClockSteered();
 
+// Once a pass: every minute while steered, or while the Windows Time service
+// keeps steering from starting, looks at that service again. Steering is
+// released at once when it begins to set the clock, and allowed again (the
+// next GGA sets the clock and steering starts) once it no longer does.
+void LookAgainAtTimeService();
+
 // At the end: hands the clock's rate back to the system.
 void ReleaseClockSteering();
+
+// At an ending the console tells of (Ctrl+C, closing, shutting down), from
+// the console's control handler's thread: hands the rate back for good and
+// says why ("Clock steering released: Ctrl+C").
+void ReleaseClockSteeringAtEnding(const char* why);

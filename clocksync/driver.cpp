@@ -7,6 +7,7 @@
 
 #include "clocksync/clock_steering.h"
 #include "clocksync/config.h"
+#include "clocksync/console_endings.h"
 #include "clocksync/diagnostics/diagnostics.h"
 #include "clocksync/jump_follow.h"
 #include "clocksync/keyboard.h"
@@ -98,6 +99,7 @@ void RunMainLoop() {
     if (end == PassEnd::kPromptAgain) WriteText(kPrompt);
     ServiceReceiverLink();
     KeepClockSteered();
+    LookAgainAtTimeService();
     CheckDiagnostics();
     const std::uint8_t key = PollKey();
     PauseReadingReceiver(kPassPauseMs);
@@ -116,11 +118,13 @@ int RunTockwise(int argc, char** argv) {
     return kExitRefused;
   }
   if (!LoadConfiguration()) return kExitRefused;
+  ListenForConsoleEndings(serviceMode);
   if (!serviceMode) ApplyCommandLineNumbers(argc, argv);
   PrintBanner();
-  PrepareClockSteering();
   ForgetClockJumps();
   StartDiagnostics(!serviceMode);
+  HandBackRateLeftBehind();
+  PrepareClockSteering();
   NameSettingsWarnings();
   RunMainLoop();
   ReleaseClockSteering();

@@ -210,6 +210,7 @@ void SyncClockFromGga(const char* text) {
   // A date put right is a setting, steered or not: the steering measures
   // the time of day.
   if (steered && !setting.dateCorrected) {
+    NoteClockSteered(static_cast<double>(setting.pcUnits - setting.units) / kUnitsPerMs);
     SteerClockFromGga(seenTick, setting.pcUnits - setting.units, setting.value, text);
     return;
   }

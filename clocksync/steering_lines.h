@@ -7,7 +7,7 @@
 
 #include "clocksync/discipline/clock_discipline.h"
 
-constexpr std::size_t kSteeringLineSize = 160;
+constexpr std::size_t kSteeringLineSize = 192;
 using SteeringLine = char[kSteeringLineSize];
 
 // A step made: beyond the steering limit, or forward after a gap (the PC

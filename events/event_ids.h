@@ -34,6 +34,15 @@ constexpr std::uint32_t kClockSet = 111;  // has no end line
 // The receiver's date (RMC, ZDA) and the PC's differ by a day or more, or
 // the receiver's was moved by 1024 weeks or refused.
 constexpr std::uint32_t kDateDiffers = 112;  // has no end line
+// Clock steering (SteerClock=1): refused at the start; the clock stepped
+// beyond the steering limit (its end, 214: steering locked); a rate that a
+// dead run left in force handed back, or not (an error; the service writes
+// it too); steering released because the Windows Time service began setting
+// the clock (its end, 216: steering resumed).
+constexpr std::uint32_t kSteeringRefused = 113;  // has no end line
+constexpr std::uint32_t kClockStepped = 114;
+constexpr std::uint32_t kRateLeftBehind = 115;  // has no end line
+constexpr std::uint32_t kSteeringReleased = 116;
 constexpr std::uint32_t kEndOffset = 100;
 
 }  // namespace events

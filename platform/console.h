@@ -1,4 +1,5 @@
-// Console: standard output, the window title and keyboard input records.
+// Console: standard output, the window title, keyboard input records and the
+// console's control events.
 #pragma once
 
 #include <cstdint>
@@ -35,5 +36,19 @@ struct InputRecord {
 
 // Removes the oldest pending record; false on failure.
 bool read_console_input(Handle input, InputRecord& record);
+
+// What the console tells its processes besides keys (CTRL_*_EVENT). Logoff
+// and shutdown reach a console program only where it runs for a service (an
+// interactive one hears close instead); logoff then means any user's.
+enum class ConsoleControl { kCtrlC, kCtrlBreak, kClose, kLogoff, kShutdown };
+
+// Called on a thread of its own while the main thread goes on. True: the
+// event is handled and the process goes on; false: the system's own handler
+// ends the process (ExitProcess). After close, logoff and shutdown Windows
+// ends the process anyway once the handler returns, or after 5 s.
+using ConsoleControlHandler = bool (*)(ConsoleControl control);
+
+// SetConsoleCtrlHandler: the handler comes before the system's own.
+bool set_console_control_handler(ConsoleControlHandler handler);
 
 }  // namespace platform

@@ -1,10 +1,11 @@
-// Handing the clock's rate back to the system once the child has ended. A
-// Tockwise that steered the clock and then died (a crash, ended from Task
-// Manager, or by force at a stop) cannot do it itself; the service can, and a
-// crash must never leave a wrong rate behind.
+// Handing back a clock rate that a dead Tockwise left in force: at the
+// service's start, before its Tockwise starts, and once its Tockwise has
+// ended (a crash, ended from Task Manager, by force at a stop), which
+// Tockwise cannot do itself. The rule is Tockwise's own
+// (clocksync/discipline/left_rate.h): only the rate a dead run recorded is
+// handed back; none, or one another program set, is left alone.
 #pragma once
 
-// A rate in force while the Windows Time service does not run can only be
-// Tockwise's, and is handed back; while that service runs the rate is its
-// own and is left alone, and so is a rate already handed back.
+// The Event Log is told (event 115) when a rate was handed back, or could
+// not be.
 void HandBackClockRate();

@@ -54,6 +54,7 @@ void ServiceMain(std::uint32_t /*argc*/, char** /*argv*/) {
   if (!RegisterHandler()) return;
   // Where it cannot be set the policy stays as it was; the service runs all the same.
   platform::set_restart_policy(kServiceName, kRestartPolicy);
+  HandBackClockRate();  // one a Tockwise of an earlier run left
   if (StartChildProgram() != 0) {
     ReportChildNotStarted();  // the child was not started
     return;

@@ -10,6 +10,12 @@ void PrintReceiverDate(const Tally& tally, std::int64_t buildDay) {
   const NmeaDate& date = tally.date;
   const std::int64_t sent = DayNumber(date.year, date.month, date.day);
   const JudgedDate judged = JudgeNmeaDate(date, buildDay);
+  if (judged.fix == DateFix::kRefused && BeforeGpsTime(date)) {
+    Print("  the receiver's date %s (%s) is before GPS time began (%s):\n", ShowDate(sent).text,
+          date.source, GpsEpoch().text);
+    Print("  Tockwise does not use it\n");
+    return;
+  }
   if (judged.fix == DateFix::kRefused) {
     Print("  the receiver's date %s (%s) is more than %d years after this program was built:\n",
           ShowDate(sent).text, date.source, kRefusedAfterYears);

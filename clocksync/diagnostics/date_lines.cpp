@@ -38,7 +38,16 @@ void DescribeDateMoved(const NmeaDate& sent, std::int64_t movedDay, int rollover
                 rollovers * 1024);
 }
 
+// A year before GPS time began is said as what it is, not as a date too far
+// after the build.
 void DescribeDateRefused(const NmeaDate& sent, std::int64_t buildDay, DiagnosticLine& line) {
+  if (BeforeGpsTime(sent)) {
+    std::snprintf(line, sizeof line,
+                  "the receiver's date %s (%s) is before GPS time began (%s): it is not used; "
+                  "check the receiver",
+                  Show(sent).text, sent.source, GpsEpoch().text);
+    return;
+  }
   std::snprintf(line, sizeof line,
                 "the receiver's date %s (%s) is more than %d years after this program was built "
                 "(%s): it is not used; check the receiver",

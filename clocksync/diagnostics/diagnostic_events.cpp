@@ -60,3 +60,28 @@ DiagnosticEvent FirstSettingEvent() {
 DiagnosticEvent DateEvent() {
   return DiagnosticEvent{events::kDateDiffers, platform::EventLevel::kWarning};
 }
+
+DiagnosticEvent SteeringEvent(SteeringNote note) {
+  using platform::EventLevel;
+  switch (note) {
+    case SteeringNote::kRefused:
+      return DiagnosticEvent{events::kSteeringRefused, EventLevel::kWarning};
+    case SteeringNote::kStepped:
+      return DiagnosticEvent{events::kClockStepped, EventLevel::kWarning};
+    case SteeringNote::kLocked:
+      return DiagnosticEvent{events::kClockStepped + events::kEndOffset, EventLevel::kInformation};
+    case SteeringNote::kRateLeftBehind:
+      return DiagnosticEvent{events::kRateLeftBehind, EventLevel::kWarning};
+    case SteeringNote::kRateNotHandedBack:
+      return DiagnosticEvent{events::kRateLeftBehind, EventLevel::kError};
+    case SteeringNote::kReleased:
+      return DiagnosticEvent{events::kSteeringReleased, EventLevel::kWarning};
+    case SteeringNote::kResumed:
+      break;
+  }
+  return DiagnosticEvent{events::kSteeringReleased + events::kEndOffset, EventLevel::kInformation};
+}
+
+bool SteeringProblem(SteeringNote note) {
+  return note != SteeringNote::kLocked && note != SteeringNote::kResumed;
+}

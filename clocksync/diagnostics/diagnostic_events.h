@@ -26,3 +26,19 @@ DiagnosticEvent SettingsWarningEvent();
 DiagnosticEvent FirstSettingEvent();
 // The receiver's date: apart from the PC's, moved or refused (a warning).
 DiagnosticEvent DateEvent();
+
+// What clock steering tells the Event Log: its problems (warnings; a rate
+// that could not be handed back an error) and their ends (information).
+enum class SteeringNote {
+  kRefused,
+  kStepped,
+  kLocked,  // the end of a step
+  kRateLeftBehind,
+  kRateNotHandedBack,
+  kReleased,  // for the Windows Time service
+  kResumed,   // its end
+};
+DiagnosticEvent SteeringEvent(SteeringNote note);
+// Whether the note is a problem, after which the next setting or steered
+// measurement is announced (event 111).
+bool SteeringProblem(SteeringNote note);

@@ -252,6 +252,10 @@ void DescribeFirstSetting(std::int64_t correctionMs, DiagnosticLine& line) {
          static_cast<long long>(correctionMs));
 }
 
+void DescribeFirstSteering(double errorMs, DiagnosticLine& line) {
+  Format(line, "the clock is steered from the receiver (error %+.1f ms)", errorMs);
+}
+
 // The path last: a long one is cut, the advice is not.
 void DescribeStatisticsUnwritable(const char* path, std::uint32_t error, DiagnosticLine& line) {
   Format(line,

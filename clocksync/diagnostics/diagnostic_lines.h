@@ -39,4 +39,7 @@ void DescribeSettingAgain(DiagnosticLine& line);
 // The event of the first setting after a start or a problem; the correction
 // is the new value minus the PC clock read just before.
 void DescribeFirstSetting(std::int64_t correctionMs, DiagnosticLine& line);
+// The same for a steered clock's first measurement: its error (positive:
+// the PC clock was ahead).
+void DescribeFirstSteering(double errorMs, DiagnosticLine& line);
 void DescribeStatisticsUnwritable(const char* path, std::uint32_t error, DiagnosticLine& line);

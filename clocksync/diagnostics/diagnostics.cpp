@@ -72,7 +72,9 @@ struct Diagnostics {
   // The next setting is announced; one made and not yet announced.
   bool announceSetting;
   bool settingPending;
+  bool settingSteered;  // ... by a steered measurement, not a setting
   std::int64_t settingCorrectionMs;
+  double steeredErrorMs;
   // The statistics file: a failure noted, and named (once a run).
   bool statsNoted;
   std::uint32_t statsError;
@@ -229,7 +231,11 @@ void CheckFirstSetting() {
   diagnostics.settingPending = false;
   if (diagnostics.toConsole) return;
   DiagnosticLine line;
-  DescribeFirstSetting(diagnostics.settingCorrectionMs, line);
+  if (diagnostics.settingSteered) {
+    DescribeFirstSteering(diagnostics.steeredErrorMs, line);
+  } else {
+    DescribeFirstSetting(diagnostics.settingCorrectionMs, line);
+  }
   const DiagnosticEvent event = FirstSettingEvent();
   platform::report_event(event.level, event.id, line);
 }
@@ -298,7 +304,26 @@ void NoteSettingMade(std::int64_t correctionMs) {
   if (!diagnostics.announceSetting) return;
   diagnostics.announceSetting = false;
   diagnostics.settingPending = true;
+  diagnostics.settingSteered = false;
   diagnostics.settingCorrectionMs = correctionMs;
+}
+
+void NoteClockSteered(double errorMs) {
+  StartOnce();
+  if (!diagnostics.announceSetting) return;
+  diagnostics.announceSetting = false;
+  diagnostics.settingPending = true;
+  diagnostics.settingSteered = true;
+  diagnostics.steeredErrorMs = errorMs;
+}
+
+void NoteSteering(SteeringNote note, const char* line) {
+  StartOnce();
+  if (!diagnostics.toConsole) {
+    const DiagnosticEvent event = SteeringEvent(note);
+    platform::report_event(event.level, event.id, line);
+  }
+  if (SteeringProblem(note)) diagnostics.announceSetting = true;
 }
 
 void NameSettingsWarnings() {

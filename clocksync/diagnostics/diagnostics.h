@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "clocksync/diagnostics/diagnostic_events.h"
+
 // Starts afresh: nothing noted, nothing reported, the line budget full. In
 // service mode the lines go to the log only.
 void StartDiagnostics(bool toConsole);
@@ -25,6 +27,14 @@ void NoteReadFailure(std::uint32_t error);
 // new value minus the PC clock read just before.
 void NoteSettingRefused(std::uint32_t error);
 void NoteSettingMade(std::int64_t correctionMs);
+// A steered clock was measured: the GGA put it errorMs ahead of the
+// receiver's time. After a start or a problem the first one is announced,
+// as the first setting is.
+void NoteClockSteered(double errorMs);
+// A line of clock steering (already in the log and on the console) that is
+// also an event in service mode; a problem among them has the next setting
+// or steered measurement announced.
+void NoteSteering(SteeringNote note, const char* line);
 // The statistics file could not be written (the error of the call that
 // failed); it is named once a run.
 void NoteStatisticsUnwritable(std::uint32_t error);

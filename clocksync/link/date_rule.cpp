@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr int kEarliestYear = 1980;  // GPS time began on 1980-01-06
-
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
@@ -38,7 +36,7 @@ void CivilDate(std::int64_t dayNumber, int& year, int& month, int& day) {
 
 JudgedDate JudgeNmeaDate(const NmeaDate& date, std::int64_t buildDay) {
   JudgedDate judged{DateFix::kAsSent, DayNumber(date.year, date.month, date.day), 0};
-  if (date.year < kEarliestYear) return JudgedDate{DateFix::kRefused, judged.dayNumber, 0};
+  if (BeforeGpsTime(date)) return JudgedDate{DateFix::kRefused, judged.dayNumber, 0};
   while (judged.dayNumber < buildDay) {
     judged.dayNumber += kRolloverDays;
     ++judged.rollovers;
@@ -56,6 +54,14 @@ JudgedDate JudgeNmeaDate(const NmeaDate& date, std::int64_t buildDay) {
 
 std::int64_t DaysApart(std::int64_t receiverSeconds, std::int64_t pcSeconds) {
   return FloorDiv(receiverSeconds - pcSeconds + kSecondsPerDay / 2, kSecondsPerDay);
+}
+
+DateText GpsEpoch() {
+  return ShowDate(DayNumber(kGpsEpochYear, 1, 6));
+}
+
+bool BeforeGpsTime(const NmeaDate& date) {
+  return date.year < kGpsEpochYear;
 }
 
 DateText ShowDate(std::int64_t dayNumber) {

@@ -3,7 +3,9 @@
 // weeks (about 19.6 years) in the past: a date before the program was built
 // cannot be today, so it is moved forward by 1024 weeks until it is not. A
 // date more than 20 years after the build is refused: no rollover explains
-// it, and no clock is set from it. Shared by Tockwise and TockwiseCheck.
+// it, and no clock is set from it; so is a year before GPS time began
+// (1980-01-06), which no receiver's week count can give. Shared by Tockwise
+// and TockwiseCheck.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,12 @@ struct DateText {
 DateText ShowDate(std::int64_t dayNumber);
 
 enum class DateFix { kAsSent, kMovedForward, kRefused };
+
+// The day GPS time began, and whether a date lies in a year before it (which
+// is refused, as no week count gives it).
+constexpr int kGpsEpochYear = 1980;
+DateText GpsEpoch();
+bool BeforeGpsTime(const NmeaDate& date);
 
 struct JudgedDate {
   DateFix fix;

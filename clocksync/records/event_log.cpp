@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/file_upkeep.h"
 #include "platform/files.h"
+#include "platform/thread_lock.h"
 
 namespace {
 
@@ -66,6 +67,19 @@ platform::Handle RotateIfFull(platform::Handle file, std::size_t length) {
   return file;
 }
 
+// The clock is read after the file was opened. A text too long for the line
+// is cut, and the line still ends in "\r\n".
+void WriteLine(const char* text) {
+  platform::Handle file = OpenLog();
+  char line[kLineSize];
+  BuildLine(text, line);
+  if (file == platform::kInvalidHandle) return;
+  file = RotateIfFull(file, std::strlen(line));
+  if (file == platform::kInvalidHandle) return;
+  WriteWhole(file, line);
+  platform::close_handle(file);
+}
+
 }  // namespace
 
 void FormatUtcStamp(char* text, std::size_t size) {
@@ -78,16 +92,11 @@ void FormatUtcStamp(char* text, std::size_t size) {
 }
 
 void WriteLogLine(const char* text) {
-  platform::Handle file = OpenLog();
-  // The clock is read after the file was opened. A text too long for the
-  // line is cut, and the line still ends in "\r\n".
-  char line[kLineSize];
-  BuildLine(text, line);
-  if (file == platform::kInvalidHandle) return;
-  file = RotateIfFull(file, std::strlen(line));
-  if (file == platform::kInvalidHandle) return;
-  WriteWhole(file, line);
-  platform::close_handle(file);
+  // The console's control handler writes its line from a thread of its own;
+  // while one line is being written the other's open would fail.
+  platform::take_lock(platform::ThreadLock::kLog);
+  WriteLine(text);
+  platform::release_lock(platform::ThreadLock::kLog);
 }
 
 // The old name is 4 characters longer: in a directory where only the log's
@@ -97,7 +106,14 @@ bool BuildLogPaths(const char* directory) {
   return BuildFilePath(programState.logPath, kPathSize, directory, kLogFileName);
 }
 
+// A log that cannot be moved aside (a viewer holds it, or holds the old one)
+// is appended to: nothing is deleted. Only where the old name does not fit
+// is the log begun afresh.
 void StartNewLog() {
-  if (!MoveAside(programState.logPath, oldLogPath)) platform::delete_file(programState.logPath);
+  if (oldLogPath[0] == '\0') {
+    platform::delete_file(programState.logPath);
+  } else {
+    MoveAside(programState.logPath, oldLogPath);
+  }
   WriteLogLine("Program startup");
 }

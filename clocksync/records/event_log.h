@@ -19,7 +19,7 @@ void WriteLogLine(const char* text);
 bool BuildLogPaths(const char* directory);
 
 // Keeps the previous run's log as Tockwise.old.log (replacing an older one;
-// deleted when it cannot be moved) and begins the new one with "Program
+// appended to when it cannot be moved) and begins the new one with "Program
 // startup". A log larger than kRotationLimit is moved there too, and the new
 // one's first line says that it continues.
 void StartNewLog();

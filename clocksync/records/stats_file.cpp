@@ -6,6 +6,8 @@
 #include "clocksync/records/file_path.h"
 #include "clocksync/records/rotation.h"
 #include "clocksync/records/setting_stats.h"
+#include "clocksync/records/stats_tail.h"
+#include "clocksync/records/stats_upgrade.h"
 #include "clocksync/settings/settings_warning.h"
 #include "clocksync/settings/state.h"
 #include "platform/error.h"
@@ -18,7 +20,6 @@ constexpr char kSection[] = "Tockwise";
 constexpr char kStatsFileName[] = "Tockwise-stats.csv";
 constexpr char kOldStatsFileName[] = "Tockwise-stats.old.csv";
 constexpr std::size_t kValueSize = 64;
-constexpr std::uint32_t kTailSize = 1024;                // several rows
 constexpr std::uint32_t kErrorFilenameExcedRange = 206;  // a path too long
 
 struct StatsFile {
@@ -30,39 +31,10 @@ struct StatsFile {
 
 StatsFile stats;
 
-// Where the next row goes.
-struct Place {
-  std::uint64_t end;  // after the last whole line: a row cut short is cut off
-  bool moveAside;     // no line end in the tail: not a file of ours, keep it
-};
-
-// A row cut short (the power failed while it was written) ends without its
-// line feed; the next row must not be glued to it, so the file is cut back
-// to its last whole line. All rows are shorter than the tail looked at.
-bool FindPlace(platform::Handle file, Place& place) {
-  std::uint64_t size = 0;
-  if (!platform::file_size(file, size)) return false;
-  place = Place{size, false};
-  if (size == 0) return true;
-  char tail[kTailSize];
-  const std::uint64_t from = size > kTailSize ? size - kTailSize : 0;
-  const auto length = static_cast<std::uint32_t>(size - from);
-  std::uint32_t got = 0;
-  if (!platform::read_at(file, from, tail, length, got) || got != length) return false;
-  for (std::uint32_t i = got; i > 0; --i) {
-    if (tail[i - 1] == '\n') {
-      place.end = from + i;
-      return true;
-    }
-  }
-  place.end = 0;
-  place.moveAside = from > 0;
-  return true;
-}
-
-// A file that begins with another header (one written before correction_us
-// came, or no statistics file at all) gets no row of today's form: it is
-// kept aside whole, and a new file is begun with today's header.
+// A file that begins with another header (no statistics file at all) gets
+// no row of today's form: it is kept aside whole, and a new file is begun
+// with today's header. One begun by an older Tockwise keeps its rows beside
+// the older ones (stats_upgrade.h).
 bool BeginsWithOurHeader(platform::Handle file, const Place& place) {
   constexpr auto kLength = static_cast<std::uint32_t>(sizeof kStatsHeader - 1);
   if (place.end == 0) return true;
@@ -87,9 +59,12 @@ bool OpenForRow(std::size_t rowLength, platform::Handle& file, Place& place) {
   if (!place.moveAside && !RotationDue(place.end, rowLength) && BeginsWithOurHeader(file, place)) {
     return true;
   }
+  const bool older = !place.moveAside && BegunByAnOlderTockwise(file, place);
   platform::close_handle(file);
   file = platform::kInvalidHandle;
-  if (!MoveAside(stats.path, stats.oldPath)) return false;
+  if (older ? !KeepOlderRows(stats.path, stats.oldPath) : !MoveAside(stats.path, stats.oldPath)) {
+    return false;
+  }
   file = OpenStats();
   return file != platform::kInvalidHandle && FindPlace(file, place);
 }

@@ -28,6 +28,8 @@ struct ConsoleState {
   std::deque<platform::InputRecord> queue;
   std::deque<platform::InputRecord> arriving;
   int ctrlCSignals = 0;
+  platform::ConsoleControlHandler controlHandler = nullptr;
+  int endsByControl = 0;
   platform::Handle input = platform::kInvalidHandle;
   platform::Handle redirected = platform::kInvalidHandle;
 };
@@ -102,6 +104,21 @@ void type_ctrl_c() {
 
 int ctrl_c_signals() {
   return console().ctrlCSignals;
+}
+
+bool send_console_control(platform::ConsoleControl control) {
+  const platform::ConsoleControlHandler handler = console().controlHandler;
+  const bool handled = handler != nullptr && handler(control);
+  if (!handled) ++console().endsByControl;
+  return handled;
+}
+
+int process_ends_by_control() {
+  return console().endsByControl;
+}
+
+bool console_control_handler_set() {
+  return console().controlHandler != nullptr;
 }
 
 void arrive_during_next_read(const platform::InputRecord& record) {
@@ -182,6 +199,11 @@ bool read_console_input(Handle input, InputRecord& record) {
     sim::push_input(console().arriving.front());
     console().arriving.pop_front();
   }
+  return true;
+}
+
+bool set_console_control_handler(ConsoleControlHandler handler) {
+  console().controlHandler = handler;
   return true;
 }
 

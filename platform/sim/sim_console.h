@@ -22,6 +22,14 @@ void type_key(std::uint16_t virtualKey, char character);
 void type_ctrl_c();
 int ctrl_c_signals();
 
+// A control event as the console sends it: the registered handler is called
+// (on the test's thread). True when it handled the event; false when the
+// system's own handler would end the process, which is then counted (the
+// simulated program itself goes on: nothing after it may count any more).
+bool send_console_control(platform::ConsoleControl control);
+int process_ends_by_control();
+bool console_control_handler_set();
+
 // A record that arrives while the next read_console_input runs.
 void arrive_during_next_read(const platform::InputRecord& record);
 

@@ -4,6 +4,34 @@
 #include "platform/console.h"
 
 namespace platform {
+namespace {
+
+ConsoleControlHandler controlHandler = nullptr;
+
+BOOL WINAPI OnConsoleControl(DWORD type) {
+  ConsoleControl control = ConsoleControl::kCtrlC;
+  switch (type) {
+    case CTRL_C_EVENT:
+      break;
+    case CTRL_BREAK_EVENT:
+      control = ConsoleControl::kCtrlBreak;
+      break;
+    case CTRL_CLOSE_EVENT:
+      control = ConsoleControl::kClose;
+      break;
+    case CTRL_LOGOFF_EVENT:
+      control = ConsoleControl::kLogoff;
+      break;
+    case CTRL_SHUTDOWN_EVENT:
+      control = ConsoleControl::kShutdown;
+      break;
+    default:
+      return FALSE;
+  }
+  return controlHandler != nullptr && controlHandler(control) ? TRUE : FALSE;
+}
+
+}  // namespace
 
 void write_stdout(const char* text, std::uint32_t length) {
   // One WriteFile of the whole text: a console round trip per few bytes
@@ -51,6 +79,11 @@ bool read_console_input(Handle input, InputRecord& record) {
   record.wVirtualKeyCode = raw.EventType == KEY_EVENT ? raw.Event.KeyEvent.wVirtualKeyCode : 0;
   record.AsciiChar = raw.EventType == KEY_EVENT ? raw.Event.KeyEvent.uChar.AsciiChar : '\0';
   return true;
+}
+
+bool set_console_control_handler(ConsoleControlHandler handler) {
+  controlHandler = handler;
+  return SetConsoleCtrlHandler(OnConsoleControl, TRUE) != 0;
 }
 
 }  // namespace platform

@@ -59,6 +59,11 @@ TEST(CheckerDate, NamesADateOffAsTockwiseWould) {
        At(2025, 6, 15, 12),
        "  the receiver's date 2050-06-15 (ZDA) is more than 20 years after this program was "
        "built:\n  Tockwise does not use it\n"},
+      {"before GPS time began",
+       {WithChecksum("GPZDA,120000,31,12,1979,00,00")},
+       At(2025, 6, 15, 12),
+       "  the receiver's date 1979-12-31 (ZDA) is before GPS time began (1980-01-06):\n"
+       "  Tockwise does not use it\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -157,15 +157,31 @@ TEST_F(ConfigTest, KeepsThePreviousRunsLogAsTheOldLog) {
   }
 }
 
-TEST_F(ConfigTest, AppendsToAnOldLogThatCannotBeDeleted) {
-  sim::write_whole_file("C:\\Tockwise\\Tockwise.log", "old\r\n");
-  const platform::Handle reader =
-      sim::open_as_other_process("C:\\Tockwise\\Tockwise.log", platform::kGenericRead,
-                                 platform::kFileShareRead | platform::kFileShareWrite);
-  ASSERT_NE(reader, platform::kInvalidHandle);
-  ASSERT_TRUE(LoadConfiguration());
-  platform::close_handle(reader);
-  EXPECT_EQ(sim::read_whole_file(programState.logPath), std::string("old\r\n") + kStartupLine);
+// A log that cannot be moved aside, because a viewer holds it or holds the
+// old one, is appended to: nothing is deleted.
+TEST_F(ConfigTest, AppendsToALogThatCannotBeMovedAside) {
+  struct Row {
+    const char* name;
+    const char* held;
+  } const rows[] = {
+      {"the log held by a viewer", "C:\\Tockwise\\Tockwise.log"},
+      {"the old log held by a viewer", "C:\\Tockwise\\Tockwise.old.log"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    sim::reset();
+    sim::set_utc(test::Time(2024, 3, 5, 7, 5, 9, 4));
+    UseInstallDirectory(kInstall);
+    sim::write_whole_file("C:\\Tockwise\\Tockwise.log", "old\r\n");
+    sim::write_whole_file("C:\\Tockwise\\Tockwise.old.log", "older\r\n");
+    const platform::Handle viewer = sim::open_as_other_process(
+        row.held, platform::kGenericRead, platform::kFileShareRead | platform::kFileShareWrite);
+    ASSERT_NE(viewer, platform::kInvalidHandle);
+    ASSERT_TRUE(LoadConfiguration());
+    platform::close_handle(viewer);
+    EXPECT_EQ(sim::read_whole_file(programState.logPath), std::string("old\r\n") + kStartupLine);
+    EXPECT_EQ(sim::read_whole_file("C:\\Tockwise\\Tockwise.old.log"), "older\r\n");
+  }
 }
 
 TEST_F(ConfigTest, RemovesAStopRequestLeftFromBefore) {

@@ -102,6 +102,13 @@ const Row kRows[] = {
      {"2025-06-15 12:00:01"},
      {"the receiver's date 2050-06-15 (ZDA) is more than 20 years after this program was built "
       "(2024-01-01): it is not used; check the receiver"}},
+    {"before GPS time began, key on: refused as what it is",
+     Time(2025, 6, 15, 12, 0, 0, 300),
+     true,
+     {Zda("120000", "31", "12", "1979"), Gga("120000")},
+     {"2025-06-15 12:00:01"},
+     {"the receiver's date 1979-12-31 (ZDA) is before GPS time began (1980-01-06): it is not "
+      "used; check the receiver"}},
     {"RMC status V, key on: not used",
      Time(2024, 6, 15, 12, 0, 0, 300),
      true,

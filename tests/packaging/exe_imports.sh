@@ -62,25 +62,30 @@ file_upkeep=(MoveFileExA SetEndOfFile)
 settings_writing=(WritePrivateProfileStringA CopyFileA)
 event_log=(RegisterEventSourceA ReportEventA DeregisterEventSource)
 clock_rate=(SetSystemTimeAdjustment GetSystemTimeAdjustment AdjustTokenPrivileges)
+# The record of a steered rate, and the mark of the process that steers.
+rate_record=(RegCreateKeyExA RegSetValueExA RegDeleteKeyA CreateMutexA OpenMutexA)
 
 # Tockwise asks whether the Windows Time service runs and enables its set-time
-# privilege before it steers the clock's rate.
+# privilege before it steers the clock's rate; it hands the rate back at the
+# console's control events.
 present Tockwise.exe "${serial[@]}" ReadConsoleInputA SetSystemTime GetPrivateProfileSectionA \
-  "${file_upkeep[@]}" "${event_log[@]}" "${service_queries[@]}" "${clock_rate[@]}"
+  "${file_upkeep[@]}" "${event_log[@]}" "${service_queries[@]}" "${clock_rate[@]}" \
+  "${rate_record[@]}" SetConsoleCtrlHandler
 absent Tockwise.exe "${service_manager[@]}" ChangeServiceConfig2A "${window[@]}" "${process[@]}" \
   "${port_list[@]}" "${settings_writing[@]}"
 
-# The service hands the clock's rate back when its Tockwise died steering it.
+# The service hands back the clock's rate a Tockwise that died steering left,
+# by the record of it; the Windows Time service is nothing to it.
 present SvcTockwise.exe "${service_manager[@]}" "${service_config[@]}" "${window[@]}" "${process[@]}" \
-  "${event_log[@]}" QueryServiceStatus "${clock_rate[@]}"
-absent SvcTockwise.exe "${serial[@]}" "${console_input[@]}" \
+  "${event_log[@]}" "${clock_rate[@]}" "${rate_record[@]}"
+absent SvcTockwise.exe "${serial[@]}" "${console_input[@]}" QueryServiceStatus \
   "${port_list[@]}" "${settings_writing[@]}" SetSystemTime "${file_upkeep[@]}"
 
 # TockwiseCheck reads the Windows Time service's configuration as Tockwise does.
 present TockwiseCheck.exe "${serial[@]}" "${service_queries[@]}" "${port_list[@]}" "${token[@]}" \
   "${settings_writing[@]}" GetModuleFileNameA RegGetValueA RegEnumKeyExA
 absent TockwiseCheck.exe "${service_manager[@]}" ChangeServiceConfig2A "${window[@]}" "${process[@]}" \
-  SetSystemTime "${file_upkeep[@]}" "${event_log[@]}" "${clock_rate[@]}"
+  SetSystemTime "${file_upkeep[@]}" "${event_log[@]}" "${clock_rate[@]}" "${rate_record[@]}"
 
 # Windows 7 has no GetSystemTimePreciseAsFileTime: it is looked up, never imported.
 for exe in Tockwise.exe SvcTockwise.exe TockwiseCheck.exe; do

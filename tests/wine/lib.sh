@@ -183,6 +183,16 @@ exe_pid() {
   return 1
 }
 
+# verdict MSG CMD [ARGS...]: a check of a scenario that run_scenarios runs
+# beside others, noted in $results/$scenario for it to count.
+verdict() {
+  local msg=$1
+  shift
+  local word=fail
+  "$@" && word=pass
+  echo "$word $scenario: $msg" >>"$results/$scenario"
+}
+
 # run_scenarios RESULTS NAME...: runs the scenario functions side by side, each
 # noting its verdicts ("pass MSG" / "fail MSG" lines) in RESULTS/NAME, then
 # replays the verdicts in the order given. A function after_scenario, when

@@ -124,8 +124,15 @@ TEST_F(SettingStatsTest, RowsAreKeptAcrossRunsAndTheFileStaysBounded) {
   const std::string fullUpTo = fileOf(kStatsFileLimit - row.size());
   const std::string oneTooMany = fileOf(kStatsFileLimit - row.size() + 1);
   const std::string foreign = std::string(3000, 'x');
-  const std::string wholeMs =
-      "utc,correction_ms,delay_ms,age_ms,talker,quality,satellites,hdop,interval_min\r\n" + filler;
+  const std::string wholeMsHeader =
+      "utc,correction_ms,delay_ms,age_ms,talker,quality,satellites,hdop,interval_min\r\n";
+  const std::string wholeMs = wholeMsHeader + filler;
+  // An older Tockwise's file as it rotated it, and the settings after it.
+  const std::string earlier = "2024-03-01T10:35:20.000Z,40,0,1000,GP,1,08,0.9,60\r\n";
+  const std::string rotated = wholeMsHeader + earlier;
+  const std::string later = "2024-03-05T11:35:20.000Z,-7,0,1000,GP,1,08,0.9,60\r\n";
+  const std::string rotatedCut = rotated + "2024-03-0";
+  const std::string rotatedCopied = rotated + filler;
   struct Row {
     const char* name;
     const char* before;     // nullptr: no file
@@ -150,6 +157,13 @@ TEST_F(SettingStatsTest, RowsAreKeptAcrossRunsAndTheFileStaysBounded) {
        kHeader + row, foreign},
       {"a file with the header before correction_us is moved aside whole", "", wholeMs, nullptr,
        kHeader + row, wholeMs},
+      {"its rows follow an old file's, which is kept", "", wholeMs + later, rotated.c_str(),
+       kHeader + row, rotated + filler + later},
+      {"after an old file's row cut short", "", wholeMs, rotatedCut.c_str(), kHeader + row,
+       rotated + filler},
+      {"a copy cut short by a power loss goes on where it stopped", "", wholeMs + later,
+       rotatedCopied.c_str(), kHeader + row, rotated + filler + later},
+      {"an old file that is not ours is replaced", "", wholeMs, "older", kHeader + row, wholeMs},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
