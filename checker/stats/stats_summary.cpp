@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "clocksync/diagnostics/setting_hold.h"
+
 namespace {
 
 // A drift may wander this much (temperature) without a pair being left out.
@@ -176,6 +178,27 @@ void ChooseIntervals(StatsSummary& s) {
   }
 }
 
+// The settings whose correction no drift explains, by Tockwise's own rule;
+// named when kNotHeldInARow of them come in a row.
+void CheckSettingsHold(const StatsTable& table, StatsSummary& s) {
+  SettingHold hold;
+  StartSettingHold(hold);
+  int runStart = 0;
+  int count = 0;
+  for (int i = 0; i < table.count; ++i) {
+    const StatsRow& row = table.rows[i];
+    const bool named = NoteSettingHold(hold, row.utcMs, row.exactMs);
+    if (hold.inARow == 1) runStart = i;
+    if (hold.inARow > 0) scratch[count++] = row.correctionMs;
+    if (named && !s.notHeld) {
+      s.notHeld = true;
+      s.notHeldFromMs = table.rows[runStart].utcMs;
+    }
+  }
+  s.notHeldSettings = count;
+  if (s.notHeld) s.notHeldCorrectionMs = Percentile(count, 50);
+}
+
 // The wait Tockwise counted for an interval: milliseconds in 32 bits, so that
 // an interval below 0 (once taken from the command line unchecked; -1 waited
 // 49.7 days) is read as the wait it made.
@@ -210,6 +233,7 @@ void SummarizeStats(const StatsTable& table, StatsSummary& s) {
       NoteGap(s, table.rows[i - 1].utcMs, table.rows[i].utcMs - table.rows[i - 1].utcMs);
     }
   }
-  FitDrift(table, s);
+  CheckSettingsHold(table, s);
+  if (!s.notHeld) FitDrift(table, s);
   ChooseIntervals(s);
 }

@@ -44,6 +44,13 @@ struct StatsSummary {
   StatsGap longestGaps[kLongestGapSlots];
   IntervalReach reach[kLimitCount];
   std::int32_t intervalMin[kLimitCount];
+  // Settings that do not hold (clocksync/diagnostics/setting_hold.h): another
+  // program set the clock back between them. Then no drift and no interval is
+  // given: they would be made of its steps.
+  bool notHeld;
+  int notHeldSettings;               // settings whose correction no drift explains
+  std::int64_t notHeldFromMs;        // where the first run of them began
+  std::int64_t notHeldCorrectionMs;  // their median correction
 };
 
 void SummarizeStats(const StatsTable& table, StatsSummary& summary);

@@ -44,7 +44,21 @@ void SkippedLines(const StatsTable& table, SummaryText& text) {
   if (table.badHeader) Line(text, "  a file without the statistics header was not read");
 }
 
+// Instead of the drift: a correction that comes back after each setting is
+// another program's doing, however fitted.
+void NotHeldLines(const StatsSummary& s, SummaryText& text) {
+  char from[24];
+  FormatUtcMinute(s.notHeldFromMs, from);
+  Line(text, "  PC clock drift: not measurable: the clock does not keep the time it is set to");
+  Line(text, "  (from %s, %d settings each corrected it by far more than a PC clock", from,
+       s.notHeldSettings);
+  Line(text, "  drifts, median %+lld ms): another program sets it back? Look for a virtual",
+       static_cast<long long>(s.notHeldCorrectionMs));
+  Line(text, "  machine's time sync, the Windows Time service, another time tool or a policy");
+}
+
 void DriftLines(const StatsSummary& s, SummaryText& text) {
+  if (s.notHeld) return NotHeldLines(s, text);
   if (!s.driftKnown) {
     Line(text, "  PC clock drift: unknown (no two settings whose corrections fit together)");
     return;
@@ -74,6 +88,10 @@ void GapLines(const StatsSummary& s, SummaryText& text) {
 }
 
 void IntervalLines(const StatsSummary& s, SummaryText& text) {
+  if (s.notHeld) {
+    Line(text, "  intervals: none to suggest while the clock does not keep the time it is set to");
+    return;
+  }
   for (int i = 0; i < kLimitCount; ++i) {
     switch (s.reach[i]) {
       case IntervalReach::kInterval:

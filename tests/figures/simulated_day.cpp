@@ -9,6 +9,7 @@
 #include "checker/run_check.h"
 #include "clocksync/diagnostics/diagnostics.h"
 #include "clocksync/gga_sync.h"
+#include "clocksync/records/event_log.h"
 #include "clocksync/records/setting_stats.h"
 #include "clocksync/settings/receiver_settings.h"
 #include "clocksync/settings/state.h"
@@ -24,6 +25,8 @@ constexpr std::uint64_t kUnitsPerUs = 10;
 constexpr char kDirectory[] = "C:\\sim";
 constexpr char kIni[] = "C:\\sim\\Tockwise.ini";
 constexpr char kStats[] = "C:\\sim\\Tockwise-stats.csv";
+
+bool keepLog = false;
 
 // A uniform number in [0, 1) from the epoch and a stream: the same epoch is
 // timed the same in every run.
@@ -98,6 +101,7 @@ void ResetTockwise() {
   receiverSettings = ReceiverSettings{};
   StartDiagnostics(true);
   TurnStatisticsOff();
+  if (keepLog) BuildLogPaths(kDirectory);
 }
 
 double PcErrorMs() {
@@ -149,6 +153,9 @@ void SetPcClockOff(int pcClockMs) {
 }
 
 }  // namespace
+
+const char* const kLogPath = "C:\\sim\\Tockwise.log";
+const char* const kStatsPath = kStats;
 
 Burst EpochBurst(const Receiver& receiver, std::int64_t k) {
   const std::string stamp = Stamp(receiver, k);
@@ -221,6 +228,7 @@ double TrueDelayMs(const Receiver& receiver) {
 }
 
 void StartDay(const ClockCase& clock) {
+  keepLog = false;
   sim::reset();
   ResetTockwise();
   sim::set_utc(kStartUtc);
@@ -228,8 +236,14 @@ void StartDay(const ClockCase& clock) {
   sim::make_directory(kDirectory);
 }
 
+void KeepLog() {
+  keepLog = true;
+  BuildLogPaths(kDirectory);
+  StartNewLog();
+}
+
 DayRun RunTockwise(const Receiver& receiver, int intervalMin, int offsetMs, double hours,
-                   bool statistics) {
+                   bool statistics, const SetBack& setBack) {
   ResetTockwise();
   programState.syncIntervalMinutes = intervalMin;
   receiverSettings.timeOffsetMs = offsetMs;
@@ -252,6 +266,11 @@ DayRun RunTockwise(const Receiver& receiver, int intervalMin, int offsetMs, doub
       ++run.settings;
       run.setAtUs.push_back(sim::now_us());
       run.worstErrorMs = std::max(run.worstErrorMs, std::fabs(PcErrorMs()));
+      if (setBack.afterMs > 0) {
+        const int offMs = setBack.offMs;
+        sim::schedule_at_us(sim::now_us() + setBack.afterMs * 1000,
+                            [offMs] { SetPcClockOff(offMs); });
+      }
     }
     if (++k % 4096 == 0) sim::clear_stdout();
   }
