@@ -96,6 +96,12 @@ bool PlacePage(const char* out, char (&pagePath)[kPagePathSize]) {
 
 }  // namespace
 
+const StatsTable* ReadStatsFiles(const char* path, bool& oldRead) {
+  ResetStatsTable(table);
+  oldRead = ReadOlderFile(path);
+  return ReadStatsFile(path) ? &table : nullptr;
+}
+
 bool PagePathOf(const char* path, char (&pagePath)[kPagePathSize]) {
   const std::size_t length = std::strlen(path);
   const bool csv = length >= 4 && strcasecmp(path + length - 4, ".csv") == 0;
@@ -115,9 +121,8 @@ int RunStatsReport(const char* path, const char* out) {
         path, static_cast<unsigned>(kPagePathSize - 1));
     return 2;
   }
-  ResetStatsTable(table);
-  const bool oldRead = ReadOlderFile(path);
-  if (!ReadStatsFile(path)) {
+  bool oldRead = false;
+  if (ReadStatsFiles(path, oldRead) == nullptr) {
     Print("TockwiseCheck: cannot read the statistics file \"%.200s\"\n", path);
     return 1;
   }

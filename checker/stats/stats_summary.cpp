@@ -208,9 +208,12 @@ std::int64_t CountedWaitMs(std::int32_t intervalMin) {
 
 }  // namespace
 
+std::int64_t GapLimitMs(std::int32_t intervalMin) {
+  return 2 * CountedWaitMs(intervalMin) + kFixWaitMs;
+}
+
 bool IsGap(const StatsRow& before, const StatsRow& after) {
-  const std::int64_t limit = 2 * CountedWaitMs(after.intervalMin) + kFixWaitMs;
-  return after.utcMs - before.utcMs > limit;
+  return after.utcMs - before.utcMs > GapLimitMs(after.intervalMin);
 }
 
 bool DriftPairKept(const StatsSummary& s, const StatsRow& before, const StatsRow& after) {

@@ -62,3 +62,4 @@ bool DriftPairKept(const StatsSummary& summary, const StatsRow& before, const St
 // Nothing set for longer than twice the interval in force, plus five minutes
 // for a receiver that waits for its fix.
 bool IsGap(const StatsRow& before, const StatsRow& after);
+std::int64_t GapLimitMs(std::int32_t intervalMin);

@@ -19,20 +19,6 @@ void Line(SummaryText& text, const char* format, ...) {
   va_end(arguments);
 }
 
-// "40 s", "25 minutes", "6.0 hours", "3.5 days".
-void FormatDuration(std::int64_t ms, char (&text)[32]) {
-  const double seconds = static_cast<double>(ms) / 1000;
-  if (seconds < 120) {
-    std::snprintf(text, sizeof text, "%.0f s", seconds);
-  } else if (seconds < 7200) {
-    std::snprintf(text, sizeof text, "%.0f minutes", seconds / 60);
-  } else if (seconds < 172800) {
-    std::snprintf(text, sizeof text, "%.1f hours", seconds / 3600);
-  } else {
-    std::snprintf(text, sizeof text, "%.1f days", seconds / 86400);
-  }
-}
-
 void SkippedLines(const StatsTable& table, SummaryText& text) {
   if (table.malformed > 0 || table.cut > 0) {
     Line(text, "  rows skipped: %d malformed, %d cut last line%s (a power loss while writing)",
@@ -131,6 +117,20 @@ void SteeringLines(const StatsTable& table, SummaryText& text) {
 }
 
 }  // namespace
+
+// "40 s", "25 minutes", "6.0 hours", "3.5 days".
+void FormatDuration(std::int64_t ms, char (&text)[32]) {
+  const double seconds = static_cast<double>(ms) / 1000;
+  if (seconds < 120) {
+    std::snprintf(text, sizeof text, "%.0f s", seconds);
+  } else if (seconds < 7200) {
+    std::snprintf(text, sizeof text, "%.0f minutes", seconds / 60);
+  } else if (seconds < 172800) {
+    std::snprintf(text, sizeof text, "%.1f hours", seconds / 3600);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f days", seconds / 86400);
+  }
+}
 
 void FormatUtcMinute(std::int64_t utcMs, char (&text)[24]) {
   const std::int64_t minutes = (utcMs >= 0 ? utcMs : utcMs - 59999) / 60000;

@@ -41,7 +41,7 @@ const Pattern kPatterns[] = {
     {LogLineKind::kNamedOnce, "Command line: *"},
     {LogLineKind::kNamedOnce, "Clock steering refused: *"},
     {LogLineKind::kNamedOnce, "Clock stepped by * ms: beyond the steering limit of *"},
-    {LogLineKind::kNamedOnce, "the clock does not keep the time it is set to: *"},
+    {LogLineKind::kNotHeld, "the clock does not keep the time it is set to: *"},
     {LogLineKind::kSteeringStarted, "Clock steering started"},
     {LogLineKind::kSteeringLocked, "Clock steering locked: error * ms, rate * ppm"},
     {LogLineKind::kSteeringReleased, "Clock steering released"},

@@ -16,6 +16,7 @@ enum class LogLineKind {
   kRefusal,          // "Windows refuses to set the clock ...": ends with kSetAgain
   kSetAgain,         // "the clock is set again"
   kNamedOnce,        // a problem named once, with no end line
+  kNotHeld,          // ... that the clock does not keep the time it is set to
   kSteeringStarted,  // "Clock steering started"
   kSteeringLocked,   // "Clock steering locked: error ... ms, rate ... ppm"
   kSteeringReleased  // "Clock steering released"

@@ -76,9 +76,11 @@ present SvcTockwise.exe "${service_manager[@]}" "${service_config[@]}" "${window
 absent SvcTockwise.exe "${serial[@]}" "${console_input[@]}" \
   "${port_list[@]}" "${settings_writing[@]}" SetSystemTime "${file_upkeep[@]}"
 
+# --status looks for Tockwise's console window, as the service does, and asks
+# for the log's write time.
 present TockwiseCheck.exe "${serial[@]}" "${service_queries[@]}" "${port_list[@]}" "${token[@]}" \
-  "${settings_writing[@]}" GetModuleFileNameA
-absent TockwiseCheck.exe "${service_manager[@]}" ChangeServiceConfig2A "${window[@]}" "${process[@]}" RegGetValueA \
+  "${settings_writing[@]}" GetModuleFileNameA "${window[@]}" GetFileAttributesExA
+absent TockwiseCheck.exe "${service_manager[@]}" ChangeServiceConfig2A "${process[@]}" RegGetValueA \
   SetSystemTime "${file_upkeep[@]}" "${event_log[@]}" "${clock_rate[@]}"
 
 # Windows 7 has no GetSystemTimePreciseAsFileTime: it is looked up, never imported.

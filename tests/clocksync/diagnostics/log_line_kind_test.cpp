@@ -120,7 +120,7 @@ TEST(LogLineKind, EveryWritersLineIsClassed) {
       {"Clock steering refused: the clock's rate cannot be set (error 1314)", Kind::kNamedOnce},
       {"Clock stepped by -2000 ms: beyond the steering limit of 500 ms", Kind::kNamedOnce},
       {"the clock does not keep the time it is set to: another program sets it back? 3 settings",
-       Kind::kNamedOnce},
+       Kind::kNotHeld},
       {"Clock steering started", Kind::kSteeringStarted},
       {"Clock steering locked: error +0.4 ms, rate -12.3 ppm", Kind::kSteeringLocked},
       {"Clock steering released", Kind::kSteeringReleased},
