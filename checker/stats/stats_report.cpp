@@ -7,6 +7,7 @@
 
 #include "checker/console/print.h"
 #include "checker/stats/report_page.h"
+#include "checker/stats/shared_read.h"
 #include "checker/stats/stats_summary.h"
 #include "checker/stats/stats_table.h"
 #include "checker/stats/stats_text.h"
@@ -15,30 +16,20 @@
 
 namespace {
 
-constexpr std::uint32_t kReadChunk = 65536;
-
 StatsTable table;  // large: not on the stack
 StatsSummary summary;
 SummaryText text;
 PageWriter page;
-char chunk[kReadChunk];
 
-// Tockwise appends while we read, and may rotate the file (rename it to
-// Tockwise-stats.old.csv): share writing and deletion, or its row is lost.
+void TakeStatsBytes(const char* bytes, std::uint32_t length, void* reader) {
+  AddStatsBytes(table, *static_cast<StatsFileReader*>(reader), bytes, length);
+}
+
 bool ReadStatsFile(const char* path) {
-  const platform::Handle file = platform::create_file(
-      path, platform::kGenericRead,
-      platform::kFileShareRead | platform::kFileShareWrite | platform::kFileShareDelete,
-      platform::kOpenExisting, platform::kFileAttributeNormal);
-  if (file == platform::kInvalidHandle) return false;
   StatsFileReader reader;
   StartStatsFile(reader);
-  std::uint32_t got = 0;
-  while (platform::read_file(file, chunk, sizeof chunk, got) && got > 0) {
-    AddStatsBytes(table, reader, chunk, got);
-  }
+  if (!ReadWhileTockwiseWrites(path, TakeStatsBytes, &reader)) return false;
   EndStatsFile(table, reader);
-  platform::close_handle(file);
   return true;
 }
 

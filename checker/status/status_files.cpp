@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "checker/settings/ini_file.h"
+#include "checker/stats/shared_read.h"
 #include "checker/stats/stats_report.h"
 #include "clocksync/records/event_log.h"
 #include "clocksync/records/file_path.h"
@@ -12,12 +13,9 @@
 
 namespace {
 
-constexpr std::uint32_t kReadChunk = 65536;
-
 IniSettings ini;
 LogFacts logFacts;
 StatsSummary summary;
-char chunk[kReadChunk];
 
 bool Whole(const char* path) {
   return path[0] == '\\' || path[0] == '/' || (path[0] != '\0' && path[1] == ':');
@@ -41,18 +39,12 @@ bool LogFolder(char (&folder)[kPathSize]) {
   return BuildFilePath(folder, sizeof folder, install, logPath);
 }
 
+void TakeLogBytes(const char* bytes, std::uint32_t length, void* facts) {
+  AddLogBytes(*static_cast<LogFacts*>(facts), bytes, length);
+}
+
 bool ReadLog(const char* path) {
-  const platform::Handle file = platform::create_file(
-      path, platform::kGenericRead,
-      platform::kFileShareRead | platform::kFileShareWrite | platform::kFileShareDelete,
-      platform::kOpenExisting, platform::kFileAttributeNormal);
-  if (file == platform::kInvalidHandle) return false;
-  std::uint32_t got = 0;
-  while (platform::read_file(file, chunk, sizeof chunk, got) && got > 0) {
-    AddLogBytes(logFacts, chunk, got);
-  }
-  platform::close_handle(file);
-  return true;
+  return ReadWhileTockwiseWrites(path, TakeLogBytes, &logFacts);
 }
 
 // The log, read after the full one it continues, and when it was written.
