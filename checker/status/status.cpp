@@ -70,9 +70,13 @@ void DecideStatus(Status& s) {
   if (s.lastSteered) s.lastMs = s.steeredMs;
   s.steeredNow = SteeredNow(s);
   const bool known = s.setKnown || s.steeredKnown;
+  // A setting far after the PC clock now (a row of a run whose clock was
+  // wrong) says nothing of the clock now.
+  const std::int64_t limit = GapLimitMs(s.intervalMin);
+  const bool inTime = known && s.nowMs - s.lastMs <= limit && s.lastMs - s.nowMs <= limit;
   if (!StatusRunning(s)) {
     s.verdict = StatusVerdict::kNotRunning;
-  } else if (s.steeredNow || (known && s.nowMs - s.lastMs <= GapLimitMs(s.intervalMin))) {
+  } else if (s.steeredNow || inTime) {
     s.verdict = s.log != nullptr && s.log->notHeld ? StatusVerdict::kNotHeld : StatusVerdict::kKept;
   } else {
     s.verdict = known ? StatusVerdict::kStale : StatusVerdict::kNeverSet;

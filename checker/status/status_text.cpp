@@ -51,8 +51,15 @@ void ServiceLines(const Status& s) {
 }
 
 void LogLine(const Status& s) {
+  if (s.logPath[0] == '\0') {
+    Print("  log: TockwiseCheck cannot tell the folder it runs from: name Tockwise.ini with\n");
+    Print("  --ini PATH\n");
+    return;
+  }
   if (!s.logRead) {
-    Print("  log: %.300s cannot be read (LogPath in Tockwise.ini names its folder)\n", s.logPath);
+    Print("  log: %.300s is not there or cannot be read (LogPath in Tockwise.ini names\n",
+          s.logPath);
+    Print("  its folder)\n");
     return;
   }
   const LogFacts& log = *s.log;
@@ -102,6 +109,7 @@ void SteeringLines(const Status& s) {
 }
 
 void DriftLines(const Status& s) {
+  if (s.statsPath[0] == '\0') return;
   if (s.stats == nullptr) {
     Print("  statistics: %.300s is not there (Statistics=1 in Tockwise.ini keeps it)\n",
           s.statsPath);
