@@ -11,6 +11,7 @@
 #include "checker/settings/ini_write.h"
 #include "checker/settings/suggestion.h"
 #include "checker/stats/stats_report.h"
+#include "checker/status/run_status.h"
 #include "platform/comports.h"
 
 namespace {
@@ -67,6 +68,7 @@ int RunCheck(int argc, char** argv) {
     return 0;
   }
   if (options.reportPath != nullptr) return RunStatsReport(options.reportPath, options.out);
+  if (options.status) return RunStatus(options);
   int ports[kPortSlots];
   const int count = PortsToTry(options, ports);
   PrintHeader(ports, count);

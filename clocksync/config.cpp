@@ -26,6 +26,7 @@ constexpr char kSection[] = "Tockwise";
 constexpr char kFlagFileName[] = "Shutdown.flg";
 constexpr char kConfigFileName[] = "Tockwise.ini";
 constexpr char kLogFileName[] = "Tockwise.log";
+constexpr std::size_t kWorkSize = 2048;
 
 // The three file names are equally long, so a directory that fits one path
 // fits them all: 511 characters less the separator and the name.

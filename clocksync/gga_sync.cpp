@@ -7,6 +7,7 @@
 
 #include "clocksync/clock_steering.h"
 #include "clocksync/diagnostics/diagnostics.h"
+#include "clocksync/diagnostics/hold_watch.h"
 #include "clocksync/jump_follow.h"
 #include "clocksync/link/date_rule.h"
 #include "clocksync/link/receiver_date.h"
@@ -232,6 +233,8 @@ void SyncClockFromGga(const char* text) {
 
   ReportSetting(time, text);
   KeepSetting(setting, seenTick, text);
+  WatchSettingHold(setting.units / kUnitsPerMs,
+                   static_cast<double>(setting.units - setting.pcUnits) / kUnitsPerMs);
   StartClockSteering();
   if (!steered && !setting.dateCorrected) NoteFirstSetting(setting.units - setting.pcUnits);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/clock.h"
 #include "platform/types.h"
 
 namespace platform {
@@ -22,6 +23,10 @@ bool read_file(Handle file, void* data, std::uint32_t length, std::uint32_t& got
 bool close_handle(Handle handle);
 
 bool delete_file(const char* path);
+
+// GetFileAttributesExA: when the file was last written, by the system clock
+// (UTC); false when there is no such file.
+bool file_write_time(const char* path, FileTime& time);
 
 // GetCurrentDirectoryA: the length copied, or the size needed when the buffer
 // is too small, or 0 on failure.

@@ -48,6 +48,10 @@ ArgumentsResult ParseArguments(int argc, char** argv, CheckOptions& options) {
       options.offline = true;
       continue;
     }
+    if (std::strcmp(name, "--status") == 0) {
+      options.status = true;
+      continue;
+    }
     const bool isIni = std::strcmp(name, "--ini") == 0;
     if (isIni || std::strcmp(name, "--out") == 0) {
       if (i + 1 == argc) return Refuse("a path must follow", name);
@@ -82,12 +86,17 @@ ArgumentsResult ParseArguments(int argc, char** argv, CheckOptions& options) {
   if (options.out != nullptr && options.reportPath == nullptr) {
     return Refuse("--out names the page of --report, which is not given:", options.out);
   }
+  // The status only reads: it neither writes nor makes the report's page.
+  if (options.status && (options.write || options.reportPath != nullptr)) {
+    return Refuse("--status reads only; it goes with --ini alone, not with",
+                  options.write ? "--write" : "--report");
+  }
   return ArgumentsResult::kRun;
 }
 
 void PrintUsage() {
   Print("Usage: TockwiseCheck.exe [--port N] [--baud B] [--seconds S] [--ini PATH]\n");
-  Print("                         [--offline] [--write]\n");
+  Print("                         [--offline] [--write] [--status]\n");
   Print("Finds the GPS receiver on the COM ports, measures it and prints the lines\n");
   Print("to put into Tockwise.ini.\n");
   Print("  --port N     try only COMN (default: every COM port the system lists)\n");
@@ -106,6 +115,8 @@ void PrintUsage() {
   Print("               receivers: under 100 ms), never ahead\n");
   Print("  --write      put the lines printed into that file, in place (the old file\n");
   Print("               is kept as Tockwise.ini.bak); needs exactly one receiver\n");
+  Print("  --status     how Tockwise keeps the clock now, from its log and statistics\n");
+  Print("               file (the folder of that Tockwise.ini); no port is opened\n");
   Print("  --help       show this text\n");
   Print("Each port is opened for reading only, for a few seconds, and closed again;\n");
   Print("nothing is sent to it and no setting, file or clock is changed (but for\n");
@@ -114,4 +125,7 @@ void PrintUsage() {
   Print("Exit code: 0 a usable receiver was found, 1 none, 2 bad arguments, 3 --write\n");
   Print("could not change Tockwise.ini, 4 a receiver was found without a fix yet (its\n");
   Print("port and speed are printed).\n");
+  Print("With --status: 0 set within twice GPSTSyncInterval and 5 minutes, 1 set\n");
+  Print("before but not since, 3 never set, 4 Tockwise is not running, 5 set, but\n");
+  Print("another program sets the clock back.\n");
 }

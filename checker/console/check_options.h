@@ -25,12 +25,13 @@ struct CheckOptions {
   const char* out = nullptr;         // --out PATH: the report's page; null: beside the file
   bool write = false;                // --write: put the suggested keys into that file
   bool offline = false;              // --offline: no other time source; the burst's figure
+  bool status = false;               // --status: how Tockwise keeps the clock now
 };
 
 enum class ArgumentsResult { kRun, kHelp, kBad };
 
 // Reads --port N, --baud B, --seconds S, --report FILE, --out PATH, --ini PATH, --write,
-// --offline and --help (or -h, /?). On kBad a line saying what is wrong has been printed.
+// --offline, --status and --help (or -h, /?). On kBad a line saying what is wrong has been printed.
 ArgumentsResult ParseArguments(int argc, char** argv, CheckOptions& options);
 
 void PrintUsage();

@@ -7,6 +7,7 @@
 
 #include "checker/console/print.h"
 #include "checker/stats/report_page.h"
+#include "checker/stats/shared_read.h"
 #include "checker/stats/stats_summary.h"
 #include "checker/stats/stats_table.h"
 #include "checker/stats/stats_text.h"
@@ -15,30 +16,20 @@
 
 namespace {
 
-constexpr std::uint32_t kReadChunk = 65536;
-
 StatsTable table;  // large: not on the stack
 StatsSummary summary;
 SummaryText text;
 PageWriter page;
-char chunk[kReadChunk];
 
-// Tockwise appends while we read, and may rotate the file (rename it to
-// Tockwise-stats.old.csv): share writing and deletion, or its row is lost.
+void TakeStatsBytes(const char* bytes, std::uint32_t length, void* reader) {
+  AddStatsBytes(table, *static_cast<StatsFileReader*>(reader), bytes, length);
+}
+
 bool ReadStatsFile(const char* path) {
-  const platform::Handle file = platform::create_file(
-      path, platform::kGenericRead,
-      platform::kFileShareRead | platform::kFileShareWrite | platform::kFileShareDelete,
-      platform::kOpenExisting, platform::kFileAttributeNormal);
-  if (file == platform::kInvalidHandle) return false;
   StatsFileReader reader;
   StartStatsFile(reader);
-  std::uint32_t got = 0;
-  while (platform::read_file(file, chunk, sizeof chunk, got) && got > 0) {
-    AddStatsBytes(table, reader, chunk, got);
-  }
+  if (!ReadWhileTockwiseWrites(path, TakeStatsBytes, &reader)) return false;
   EndStatsFile(table, reader);
-  platform::close_handle(file);
   return true;
 }
 
@@ -96,6 +87,12 @@ bool PlacePage(const char* out, char (&pagePath)[kPagePathSize]) {
 
 }  // namespace
 
+const StatsTable* ReadStatsFiles(const char* path, bool& oldRead) {
+  ResetStatsTable(table);
+  oldRead = ReadOlderFile(path);
+  return ReadStatsFile(path) ? &table : nullptr;
+}
+
 bool PagePathOf(const char* path, char (&pagePath)[kPagePathSize]) {
   const std::size_t length = std::strlen(path);
   const bool csv = length >= 4 && strcasecmp(path + length - 4, ".csv") == 0;
@@ -115,9 +112,8 @@ int RunStatsReport(const char* path, const char* out) {
         path, static_cast<unsigned>(kPagePathSize - 1));
     return 2;
   }
-  ResetStatsTable(table);
-  const bool oldRead = ReadOlderFile(path);
-  if (!ReadStatsFile(path)) {
+  bool oldRead = false;
+  if (ReadStatsFiles(path, oldRead) == nullptr) {
     Print("TockwiseCheck: cannot read the statistics file \"%.200s\"\n", path);
     return 1;
   }

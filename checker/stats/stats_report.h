@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "checker/stats/stats_table.h"
+
 constexpr std::size_t kPagePathSize = 512;
 
 // The page goes to `out` when given, else beside the file, else (when that
@@ -12,6 +14,11 @@ constexpr std::size_t kPagePathSize = 512;
 // not be read, held no settings, or the page could not be written, 2 the page
 // beside the file would have a path too long.
 int RunStatsReport(const char* path, const char* out);
+
+// Reads the file, and first Tockwise-stats.old.csv beside it when the file
+// is Tockwise's own, into the one table the report uses; null when the file
+// cannot be read.
+const StatsTable* ReadStatsFiles(const char* path, bool& oldRead);
 
 // The page's path: the file's with .csv replaced by .html (or .html added);
 // false when that does not fit.

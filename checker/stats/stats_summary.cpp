@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "checker/stats/steered_drift.h"
+#include "clocksync/diagnostics/setting_hold.h"
 
 namespace {
 
@@ -185,16 +186,32 @@ void ChooseIntervals(StatsSummary& s) {
   }
 }
 
+// The settings whose correction no drift explains, by Tockwise's own rule;
+// named when kNotHeldInARow of them come in a row.
+void CheckSettingsHold(const StatsTable& table, StatsSummary& s) {
+  SettingHold hold;
+  StartSettingHold(hold);
+  int runStart = 0;
+  int count = 0;
+  for (int i = 0; i < table.count; ++i) {
+    const StatsRow& row = table.rows[i];
+    const bool named = NoteSettingHold(hold, row.utcMs, row.exactMs);
+    if (hold.inARow == 1) runStart = i;
+    if (hold.inARow > 0) scratch[count++] = row.correctionMs;
+    if (named && !s.notHeld) {
+      s.notHeld = true;
+      s.notHeldFromMs = table.rows[runStart].utcMs;
+    }
+  }
+  s.notHeldSettings = count;
+  if (s.notHeld) s.notHeldCorrectionMs = Percentile(count, 50);
+}
+
 // The wait Tockwise counted for an interval: milliseconds in 32 bits, so that
 // an interval below 0 (once taken from the command line unchecked; -1 waited
 // 49.7 days) is read as the wait it made.
 std::int64_t CountedWaitMs(std::int32_t intervalMin) {
   return static_cast<std::uint32_t>(static_cast<std::uint32_t>(intervalMin) * 60000u);
-}
-
-// Nothing kept for longer than this is a gap.
-std::int64_t GapLimitMs(std::int32_t intervalMin) {
-  return 2 * CountedWaitMs(intervalMin) + kFixWaitMs;
 }
 
 // The time the clock was kept, settings and steered minutes in file order:
@@ -236,6 +253,10 @@ void AddSteeredDrift(const StatsTable& table, StatsSummary& s) {
 
 }  // namespace
 
+std::int64_t GapLimitMs(std::int32_t intervalMin) {
+  return 2 * CountedWaitMs(intervalMin) + kFixWaitMs;
+}
+
 bool IsGap(const StatsRow& before, const StatsRow& after) {
   return after.utcMs - before.utcMs > GapLimitMs(after.intervalMin);
 }
@@ -256,8 +277,10 @@ void SummarizeStats(const StatsTable& table, StatsSummary& s) {
     s.lastMs = table.rows[table.count - 1].utcMs;
     SummarizeCorrections(table, s);
     SummarizeDelays(table, s);
-    FitDrift(table, s);
+    CheckSettingsHold(table, s);
+    if (!s.notHeld) FitDrift(table, s);
   }
+  if (s.notHeld) return;  // no drift, no intervals: they would be made of its steps
   AddSteeredDrift(table, s);
   if (s.settings > 0 || s.driftKnown) ChooseIntervals(s);
 }

@@ -49,6 +49,13 @@ struct StatsSummary {
   int steeredMinutes;
   int steeredRuns;
   double pairsTimeMs;
+  // Settings that do not hold (clocksync/diagnostics/setting_hold.h): another
+  // program set the clock back between them. Then no drift and no interval is
+  // given: they would be made of its steps.
+  bool notHeld;
+  int notHeldSettings;               // settings whose correction no drift explains
+  std::int64_t notHeldFromMs;        // where the first run of them began
+  std::int64_t notHeldCorrectionMs;  // their median correction
 };
 
 void SummarizeStats(const StatsTable& table, StatsSummary& summary);
@@ -61,3 +68,4 @@ bool DriftPairKept(const StatsSummary& summary, const StatsRow& before, const St
 // Nothing set for longer than twice the interval in force, plus five minutes
 // for a receiver that waits for its fix.
 bool IsGap(const StatsRow& before, const StatsRow& after);
+std::int64_t GapLimitMs(std::int32_t intervalMin);

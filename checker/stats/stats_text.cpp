@@ -19,20 +19,6 @@ void Line(SummaryText& text, const char* format, ...) {
   va_end(arguments);
 }
 
-// "40 s", "25 minutes", "6.0 hours", "3.5 days".
-void FormatDuration(std::int64_t ms, char (&text)[32]) {
-  const double seconds = static_cast<double>(ms) / 1000;
-  if (seconds < 120) {
-    std::snprintf(text, sizeof text, "%.0f s", seconds);
-  } else if (seconds < 7200) {
-    std::snprintf(text, sizeof text, "%.0f minutes", seconds / 60);
-  } else if (seconds < 172800) {
-    std::snprintf(text, sizeof text, "%.1f hours", seconds / 3600);
-  } else {
-    std::snprintf(text, sizeof text, "%.1f days", seconds / 86400);
-  }
-}
-
 void SkippedLines(const StatsTable& table, SummaryText& text) {
   if (table.malformed > 0 || table.cut > 0) {
     Line(text, "  rows skipped: %d malformed, %d cut last line%s (a power loss while writing)",
@@ -44,7 +30,21 @@ void SkippedLines(const StatsTable& table, SummaryText& text) {
   if (table.badHeader) Line(text, "  a file without the statistics header was not read");
 }
 
+// Instead of the drift: a correction that comes back after each setting is
+// another program's doing, however fitted.
+void NotHeldLines(const StatsSummary& s, SummaryText& text) {
+  char from[24];
+  FormatUtcMinute(s.notHeldFromMs, from);
+  Line(text, "  PC clock drift: not measurable: the clock does not keep the time it is set to");
+  Line(text, "  (from %s, %d settings each corrected it by far more than a PC clock", from,
+       s.notHeldSettings);
+  Line(text, "  drifts, median %+lld ms): another program sets it back? Look for a virtual",
+       static_cast<long long>(s.notHeldCorrectionMs));
+  Line(text, "  machine's time sync, the Windows Time service, another time tool or a policy");
+}
+
 void DriftLines(const StatsSummary& s, SummaryText& text) {
+  if (s.notHeld) return NotHeldLines(s, text);
   if (!s.driftKnown) {
     Line(text, "  PC clock drift: unknown (no two settings whose corrections fit together)");
     return;
@@ -79,6 +79,10 @@ void GapLines(const StatsSummary& s, SummaryText& text) {
 }
 
 void IntervalLines(const StatsSummary& s, SummaryText& text) {
+  if (s.notHeld) {
+    Line(text, "  intervals: none to suggest while the clock does not keep the time it is set to");
+    return;
+  }
   for (int i = 0; i < kLimitCount; ++i) {
     switch (s.reach[i]) {
       case IntervalReach::kInterval:
@@ -123,6 +127,20 @@ void SteeringLines(const StatsTable& table, SummaryText& text) {
 }
 
 }  // namespace
+
+// "40 s", "25 minutes", "6.0 hours", "3.5 days".
+void FormatDuration(std::int64_t ms, char (&text)[32]) {
+  const double seconds = static_cast<double>(ms) / 1000;
+  if (seconds < 120) {
+    std::snprintf(text, sizeof text, "%.0f s", seconds);
+  } else if (seconds < 7200) {
+    std::snprintf(text, sizeof text, "%.0f minutes", seconds / 60);
+  } else if (seconds < 172800) {
+    std::snprintf(text, sizeof text, "%.1f hours", seconds / 3600);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f days", seconds / 86400);
+  }
+}
 
 void FormatUtcMinute(std::int64_t utcMs, char (&text)[24]) {
   const std::int64_t minutes = (utcMs >= 0 ? utcMs : utcMs - 59999) / 60000;

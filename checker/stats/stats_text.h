@@ -19,5 +19,8 @@ struct SummaryText {
 void FormatSummary(const StatsTable& table, const StatsSummary& summary, const char* path,
                    bool oldRead, SummaryText& text);
 
+// "40 s", "25 minutes", "6.0 hours", "3.5 days".
+void FormatDuration(std::int64_t ms, char (&text)[32]);
+
 // "2026-12-12 22:35Z"
 void FormatUtcMinute(std::int64_t utcMs, char (&text)[24]);

@@ -7,6 +7,7 @@
 #include "clocksync/diagnostics/date_check.h"
 #include "clocksync/diagnostics/diagnostic_events.h"
 #include "clocksync/diagnostics/diagnostic_lines.h"
+#include "clocksync/diagnostics/hold_watch.h"
 #include "clocksync/diagnostics/receiver_watch.h"
 #include "clocksync/records/event_log.h"
 #include "clocksync/records/setting_stats.h"
@@ -254,6 +255,7 @@ void StartDiagnostics(bool toConsole) {
   diagnostics.tokenTick = diagnostics.startTick;
   diagnostics.announceSetting = true;
   StartDateCheck();
+  StartHoldWatch(toConsole);
 }
 
 void NoteOpenFailure(std::uint32_t error) {

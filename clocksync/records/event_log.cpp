@@ -16,9 +16,6 @@ namespace {
 // Room for the stamp, the longest text any caller hands over (a setting
 // message around a 1022-character sentence) and the line end.
 constexpr std::size_t kLineSize = 1200;
-constexpr char kLogFileName[] = "Tockwise.log";
-constexpr char kOldLogFileName[] = "Tockwise.old.log";
-constexpr char kContinued[] = "Tockwise.log continues from Tockwise.old.log";
 
 // Where a full log goes; empty (no rotation) until StartNewLog has built it.
 char oldLogPath[kPathSize];
@@ -61,7 +58,7 @@ platform::Handle RotateIfFull(platform::Handle file, std::size_t length) {
   file = OpenLog();
   if (moved && file != platform::kInvalidHandle) {
     char line[kLineSize];
-    BuildLine(kContinued, line);
+    BuildLine(kLogContinued, line);
     WriteWhole(file, line);
   }
   return file;

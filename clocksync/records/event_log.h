@@ -9,6 +9,11 @@
 // Length of the stamp "hh:mm:ss.mmmz " that begins every line.
 constexpr std::size_t kStampLength = 14;
 
+// The log's names, and the first line of one that continues a full one.
+constexpr char kLogFileName[] = "Tockwise.log";
+constexpr char kOldLogFileName[] = "Tockwise.old.log";
+constexpr char kLogContinued[] = "Tockwise.log continues from Tockwise.old.log";
+
 // Appends stamp, text and "\r\n" as one line. Never reports a failure: a line
 // that cannot be written is lost and the program goes on.
 void WriteLogLine(const char* text);

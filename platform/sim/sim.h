@@ -81,6 +81,15 @@ void set_time_tolerance_ms(std::uint32_t ms);
 void set_time_takes_us(std::uint64_t microseconds);
 int set_time_calls();
 int set_time_successes();
+// The last successful set_system_time: the value set and the PC clock read
+// precisely just before, as FILETIME units, and when on the time base (all
+// 0 before the first).
+struct TimeSet {
+  std::uint64_t valueUnits;
+  std::uint64_t beforeUnits;
+  std::uint64_t atUs;
+};
+TimeSet last_time_set();
 
 // --- standard output ---
 const std::string& stdout_text();

@@ -32,6 +32,7 @@ struct ClockState {
   std::uint32_t refusal = platform::kErrorPrivilegeNotHeld;
   int setCalls = 0;
   int setSuccesses = 0;
+  sim::TimeSet lastSet;
   std::multimap<std::uint64_t, std::function<void()>> events;
 };
 
@@ -216,6 +217,9 @@ int set_time_calls() {
 int set_time_successes() {
   return clock().setSuccesses;
 }
+TimeSet last_time_set() {
+  return clock().lastSet;
+}
 
 }  // namespace sim
 
@@ -281,6 +285,7 @@ bool set_system_time(const SystemTime& time) {
       return false;
     }
   }
+  c.lastSet = sim::TimeSet{units, sim::utc_100ns(), sim::now_us()};
   set_pc_units(units);
   ++c.setSuccesses;
   if (c.setTakesUs != 0) sim::advance_us(c.setTakesUs);

@@ -1,6 +1,7 @@
 // The upkeep of a growing file on the simulated file system.
 #include "platform/file_upkeep.h"
 #include "platform/files.h"
+#include "platform/sim/sim.h"
 #include "platform/sim/sim_internal.h"
 
 namespace platform {
@@ -25,6 +26,7 @@ bool cut_file(Handle file, std::uint64_t size) {
   sim::internal::FileAccess access{};
   if (!sim::internal::find_file(file, access) || !access.writable) return false;
   access.bytes->resize(static_cast<std::size_t>(size));
+  *access.writtenUnits = sim::utc_100ns();
   *access.position = static_cast<std::size_t>(size);
   return true;
 }

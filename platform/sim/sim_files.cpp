@@ -20,6 +20,7 @@ using sim::internal::HandleKind;
 struct FileObject {
   std::string bytes;
   bool readOnly = false;
+  std::uint64_t writtenUnits = 0;  // the PC clock at the last write
 };
 
 struct OpenFile {
@@ -164,7 +165,9 @@ void remove_directory(const std::string& path) {
 
 void write_whole_file(const std::string& path, const std::string& bytes) {
   make_directory(parent_of(normalize(path)));
-  fs().files[normalize(path)].bytes = bytes;
+  FileObject& file = fs().files[normalize(path)];
+  file.bytes = bytes;
+  file.writtenUnits = sim::utc_100ns();
 }
 
 bool file_exists(const std::string& path) {
@@ -215,8 +218,9 @@ bool find_file(platform::Handle file, FileAccess& access) {
   int object = 0;
   if (!find_handle(file, HandleKind::kFile, object)) return false;
   OpenFile& open = fs().open.at(object);
-  access = FileAccess{&fs().files[open.path].bytes, &open.position,
-                      (open.access & platform::kGenericWrite) != 0};
+  FileObject& whole = fs().files[open.path];
+  access = FileAccess{&whole.bytes, &open.position, (open.access & platform::kGenericWrite) != 0,
+                      &whole.writtenUnits};
   return true;
 }
 
@@ -267,6 +271,7 @@ Handle create_file(const char* path, std::uint32_t access, std::uint32_t shareMo
   }
   FileObject& file = fs().files[key];
   if (disposition == kCreateAlways) file.bytes.clear();
+  if (!exists || disposition == kCreateAlways) file.writtenUnits = sim::utc_100ns();
   const int object = fs().nextObject++;
   fs().open[object] = OpenFile{key, access, shareMode};
   return sim::internal::new_handle(HandleKind::kFile, object);
@@ -286,7 +291,9 @@ bool write_file(Handle file, const void* data, std::uint32_t length, std::uint32
   if (!sim::internal::find_handle(file, HandleKind::kFile, object)) return false;
   OpenFile& open = fs().open.at(object);
   if (!(open.access & kGenericWrite)) return false;
-  std::string& bytes = fs().files[open.path].bytes;
+  FileObject& whole = fs().files[open.path];
+  whole.writtenUnits = sim::utc_100ns();
+  std::string& bytes = whole.bytes;
   if (bytes.size() < open.position + length) bytes.resize(open.position + length);
   bytes.replace(open.position, length, static_cast<const char*>(data), length);
   open.position += length;
@@ -325,6 +332,14 @@ bool delete_file(const char* path) {
   auto it = fs().files.find(key);
   if (it == fs().files.end() || it->second.readOnly || open_elsewhere(key)) return false;
   fs().files.erase(it);
+  return true;
+}
+
+bool file_write_time(const char* path, FileTime& time) {
+  auto it = fs().files.find(normalize(path));
+  if (it == fs().files.end()) return false;
+  const std::uint64_t units = it->second.writtenUnits;
+  time = FileTime{static_cast<std::uint32_t>(units), static_cast<std::uint32_t>(units >> 32)};
   return true;
 }
 

@@ -33,9 +33,10 @@ void register_device(DeviceOpen open, DeviceRead read);
 
 // A file open through create_file, for the areas that work on its bytes.
 struct FileAccess {
-  std::string* bytes;     // the file's contents
-  std::size_t* position;  // the handle's file pointer
-  bool writable;          // opened for writing
+  std::string* bytes;           // the file's contents
+  std::size_t* position;        // the handle's file pointer
+  bool writable;                // opened for writing
+  std::uint64_t* writtenUnits;  // the PC clock at its last write
 };
 bool find_file(platform::Handle file, FileAccess& access);
 

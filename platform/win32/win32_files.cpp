@@ -39,6 +39,13 @@ bool close_handle(Handle handle) {
   return CloseHandle(native(handle)) != 0;
 }
 
+bool file_write_time(const char* path, FileTime& time) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
+  time = FileTime{data.ftLastWriteTime.dwLowDateTime, data.ftLastWriteTime.dwHighDateTime};
+  return true;
+}
+
 bool delete_file(const char* path) {
   return DeleteFileA(path) != 0;
 }

@@ -32,22 +32,46 @@ bool holds_set_time_privilege() {
   return false;
 }
 
-TimeServiceState time_service_state() {
+ServiceState service_state(const char* name) {
   SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-  if (manager == nullptr) return TimeServiceState::kUnknown;
-  SC_HANDLE service = OpenServiceA(manager, "W32Time", SERVICE_QUERY_STATUS);
+  if (manager == nullptr) return ServiceState::kUnknown;
+  SC_HANDLE service = OpenServiceA(manager, name, SERVICE_QUERY_STATUS);
   const DWORD openError = service == nullptr ? GetLastError() : 0;
-  TimeServiceState state = openError == ERROR_SERVICE_DOES_NOT_EXIST
-                               ? TimeServiceState::kNotInstalled
-                               : TimeServiceState::kUnknown;
+  ServiceState state = openError == ERROR_SERVICE_DOES_NOT_EXIST ? ServiceState::kNotInstalled
+                                                                 : ServiceState::kUnknown;
   SERVICE_STATUS status{};
   if (service != nullptr && QueryServiceStatus(service, &status)) {
-    state = status.dwCurrentState == SERVICE_STOPPED ? TimeServiceState::kStopped
-                                                     : TimeServiceState::kRunning;
+    switch (status.dwCurrentState) {
+      case SERVICE_STOPPED:
+        state = ServiceState::kStopped;
+        break;
+      case SERVICE_START_PENDING:
+        state = ServiceState::kStartPending;
+        break;
+      case SERVICE_STOP_PENDING:
+        state = ServiceState::kStopPending;
+        break;
+      default:
+        state = ServiceState::kRunning;
+    }
   }
   if (service != nullptr) CloseServiceHandle(service);
   CloseServiceHandle(manager);
   return state;
+}
+
+// Starting or stopping, it may set the clock as well as running.
+TimeServiceState time_service_state() {
+  switch (service_state("W32Time")) {
+    case ServiceState::kStopped:
+      return TimeServiceState::kStopped;
+    case ServiceState::kNotInstalled:
+      return TimeServiceState::kNotInstalled;
+    case ServiceState::kUnknown:
+      return TimeServiceState::kUnknown;
+    default:
+      return TimeServiceState::kRunning;
+  }
 }
 
 }  // namespace platform

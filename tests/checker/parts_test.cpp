@@ -90,6 +90,18 @@ const ArgumentsRow kArguments[] = {
      {"--out", "D:\\page.html"},
      2,
      "TockwiseCheck: --out names the page of --report, which is not given: \"D:\\page.html\""},
+    {"--status with --write",
+     {"--status", "--write"},
+     2,
+     "TockwiseCheck: --status reads only; it goes with --ini alone, not with \"--write\""},
+    {"--status with --report",
+     {"--report", "x.csv", "--status"},
+     2,
+     "TockwiseCheck: --status reads only; it goes with --ini alone, not with \"--report\""},
+    {"--status with nothing running",
+     {"--status", "--ini", "D:\\Tockwise\\Tockwise.ini"},
+     4,
+     "TockwiseCheck " TOCKWISE_VERSION ": Tockwise's status at "},
 };
 
 TEST(CheckerArguments, ExitCodeAndFirstLine) {

@@ -10,6 +10,7 @@
 #include "clocksync/clock_steering.h"
 #include "clocksync/diagnostics/diagnostics.h"
 #include "clocksync/gga_sync.h"
+#include "clocksync/records/event_log.h"
 #include "clocksync/records/setting_stats.h"
 #include "clocksync/settings/receiver_settings.h"
 #include "clocksync/settings/state.h"
@@ -26,6 +27,8 @@ constexpr std::uint64_t kUnitsPerUs = 10;
 constexpr char kDirectory[] = "C:\\sim";
 constexpr char kIni[] = "C:\\sim\\Tockwise.ini";
 constexpr char kStats[] = "C:\\sim\\Tockwise-stats.csv";
+
+bool keepLog = false;
 
 // A uniform number in [0, 1) from the epoch and a stream: the same epoch is
 // timed the same in every run.
@@ -101,6 +104,7 @@ void ResetTockwise() {
   StartDiagnostics(true);
   TurnStatisticsOff();
   TurnSteeringOff();
+  if (keepLog) BuildLogPaths(kDirectory);
 }
 
 double PcErrorMs() {
@@ -164,6 +168,9 @@ int ListenSeconds(const std::vector<std::string>& arguments) {
 }
 
 }  // namespace
+
+const char* const kLogPath = "C:\\sim\\Tockwise.log";
+const char* const kStatsPath = kStats;
 
 Burst EpochBurst(const Receiver& receiver, std::int64_t k) {
   const std::string stamp = Stamp(receiver, k);
@@ -236,6 +243,7 @@ double TrueDelayMs(const Receiver& receiver) {
 }
 
 void StartDay(const ClockCase& clock) {
+  keepLog = false;
   sim::reset();
   ResetTockwise();
   sim::set_utc(kStartUtc);
@@ -243,8 +251,14 @@ void StartDay(const ClockCase& clock) {
   sim::make_directory(kDirectory);
 }
 
+void KeepLog() {
+  keepLog = true;
+  BuildLogPaths(kDirectory);
+  StartNewLog();
+}
+
 DayRun RunTockwise(const Receiver& receiver, int intervalMin, int offsetMs, double hours,
-                   bool statistics, bool steer) {
+                   bool statistics, bool steer, const SetBack& setBack) {
   ResetTockwise();
   programState.syncIntervalMinutes = intervalMin;
   receiverSettings.timeOffsetMs = offsetMs;
@@ -276,6 +290,11 @@ DayRun RunTockwise(const Receiver& receiver, int intervalMin, int offsetMs, doub
       ++run.settings;
       run.setAtUs.push_back(sim::now_us());
       run.worstErrorMs = std::max(run.worstErrorMs, std::fabs(error));
+      if (setBack.afterMs > 0) {
+        const int offMs = setBack.offMs;
+        sim::schedule_at_us(sim::now_us() + setBack.afterMs * 1000,
+                            [offMs] { SetPcClockOff(offMs); });
+      }
     }
     if (++k % 4096 == 0) sim::clear_stdout();
   }

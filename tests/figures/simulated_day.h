@@ -63,15 +63,30 @@ struct DayRun {
   std::uint64_t endUs = 0;
 };
 
+// Another program that sets the PC clock after each of Tockwise's settings
+// (a virtual machine's time sync, another time tool): afterMs later it puts
+// the clock offMs off the true time again. afterMs 0: there is none.
+struct SetBack {
+  std::uint64_t afterMs = 0;
+  int offMs = 0;
+};
+
 // Tockwise for `hours` with GPSTSyncInterval=intervalMin and
 // GPSTimeOffsetMs=offsetMs (Statistics=1 when statistics, SteerClock=1 when
 // steer), the PC clock as the simulation holds it and running by the clock
 // case. Appends to what the simulation holds (reset it before the first run).
 DayRun RunTockwise(const Receiver& receiver, int intervalMin, int offsetMs, double hours,
-                   bool statistics, bool steer = false);
+                   bool statistics, bool steer = false, const SetBack& setBack = SetBack{});
 
 // Sets the PC clock pcClockMs off the true time.
 void SetPcClockOff(int pcClockMs);
+
+// From now until the next StartDay, Tockwise keeps its log (Tockwise.log in
+// the simulation's folder, begun afresh here) as it does on a PC.
+void KeepLog();
+// The log's path, and the statistics file's.
+extern const char* const kLogPath;
+extern const char* const kStatsPath;
 
 // The report on the statistics file, as printed, and the figures read back
 // from it.

@@ -81,10 +81,13 @@ present SvcTockwise.exe "${service_manager[@]}" "${service_config[@]}" "${window
 absent SvcTockwise.exe "${serial[@]}" "${console_input[@]}" QueryServiceStatus \
   "${port_list[@]}" "${settings_writing[@]}" SetSystemTime "${file_upkeep[@]}"
 
-# TockwiseCheck reads the Windows Time service's configuration as Tockwise does.
+# TockwiseCheck reads the Windows Time service's configuration as Tockwise does;
+# --status looks for Tockwise's console window, as the service does, and asks
+# for the log's write time.
 present TockwiseCheck.exe "${serial[@]}" "${service_queries[@]}" "${port_list[@]}" "${token[@]}" \
-  "${settings_writing[@]}" GetModuleFileNameA RegGetValueA RegEnumKeyExA
-absent TockwiseCheck.exe "${service_manager[@]}" ChangeServiceConfig2A "${window[@]}" "${process[@]}" \
+  "${settings_writing[@]}" GetModuleFileNameA RegGetValueA RegEnumKeyExA "${window[@]}" \
+  GetFileAttributesExA
+absent TockwiseCheck.exe "${service_manager[@]}" ChangeServiceConfig2A "${process[@]}" \
   SetSystemTime "${file_upkeep[@]}" "${event_log[@]}" "${clock_rate[@]}" "${rate_record[@]}"
 
 # Windows 7 has no GetSystemTimePreciseAsFileTime: it is looked up, never imported.

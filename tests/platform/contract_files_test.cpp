@@ -110,6 +110,32 @@ TEST_F(ContractFiles, ADoubledSeparatorNamesTheSameFile) {
   EXPECT_EQ(ReadAll(single.c_str()), "via two backslashes");
 }
 
+std::int64_t Units(const FileTime& time) {
+  return static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
+}
+
+// TockwiseCheck --status dates the log's lines (which carry the time of day
+// alone) by when the log was last written.
+TEST_F(ContractFiles, WriteTimeIsTheClocksAtTheLastWrite) {
+  // A file system stamps with a coarse reading of the clock: a tick or two
+  // (Windows 15.6 ms, Linux under Wine a few ms) before the precise one.
+  constexpr std::int64_t kSlackUnits = 500000;
+  FileTime time{};
+  EXPECT_FALSE(file_write_time(kOther, time));
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "made" : "appended to 1.1 s later");
+    if (i == 1) sleep_ms(1100);
+    FileTime before{};
+    get_precise_system_time(before);
+    Append(kPath, "line\r\n");
+    FileTime after{};
+    get_precise_system_time(after);
+    ASSERT_TRUE(file_write_time(kPath, time));
+    EXPECT_GE(Units(time), Units(before) - kSlackUnits);
+    EXPECT_LE(Units(time), Units(after) + kSlackUnits);
+  }
+}
+
 TEST_F(ContractFiles, CurrentDirectoryReportsTheSizeItNeeds) {
   char dir[512];
   const std::uint32_t length = get_current_directory(sizeof dir, dir);

@@ -3,7 +3,8 @@
 # user installs it: unpacked into "C:\Program Files\Tockwise" (a blank in the
 # path), install.cmd run with Wine's cmd, the receiver live on COM1. Then stop,
 # a child that ends by itself, a missing InstallPath, a start from a command
-# prompt, install.cmd run again, and uninstall.cmd.
+# prompt, install.cmd run again, and uninstall.cmd. TockwiseCheck --status is
+# asked while the service runs and after it stopped.
 # Wine runs services headless, but a console program started by a service
 # still gets a console window there, which the service looks for by its title.
 # Wine never sends SERVICE_CONTROL_SHUTDOWN; the native tests cover that.
@@ -91,7 +92,12 @@ package() {
 unpack() {
   mkdir -p "$dir"
   unzip -q "$zip" -d "$dir" || fail "unzip into $win_dir"
-  printf '[Tockwise]\r\nGPSComPort=1\r\nGPSTSyncInterval=0\r\n' >"$dir/Tockwise.ini"
+  # The simulator's line feed comes 0.7 s into its second: with that offset
+  # each setting agrees with the clock, which Wine never changes (with the
+  # default one every setting would be 0.3 s off again, a clock that does
+  # not keep the time it is set to).
+  printf '[Tockwise]\r\nGPSComPort=1\r\nGPSTSyncInterval=0\r\nGPSTimeOffsetMs=700\r\nStatistics=1\r\n' \
+    >"$dir/Tockwise.ini"
   cp "$dir/Tockwise.ini" "$SANDBOX_RUN/Tockwise.ini.orig"
   # The bait of an unquoted command line: for "C:\Program Files\...\Tockwise.exe @"
   # Wine, like Windows, tries C:\Program.exe first when there is one (without
@@ -103,7 +109,7 @@ unpack() {
     fail "COM1 on a pty"
     return 1
   }
-  "$sim" --duration 170 --baud 4800 --extra "$feed" >"$SANDBOX_RUN/sim.log" 2>&1 &
+  "$sim" --duration 240 --baud 4800 --extra "$feed" >"$SANDBOX_RUN/sim.log" 2>&1 &
   sim_pid=$!
 }
 
@@ -128,6 +134,50 @@ install() {
   sleep_until_ms $((installed_ms + 6500))
   check "still RUNNING with one child after the service's first looks for its window" \
     running_with_one_child
+}
+
+# --- TockwiseCheck --status: what the service's Tockwise wrote, read beside it -
+# ask_status NAME: runs it from elsewhere (it finds the install folder beside
+# itself), its output in $SANDBOX_RUN/status-NAME.txt and shown, its exit
+# code in status-NAME.rc.
+ask_status() {
+  local rc=0
+  wine_run "$win_dir\\TockwiseCheck.exe" --status >"$SANDBOX_RUN/status-$1.txt" 2>&1 || rc=$?
+  echo "$rc" >"$SANDBOX_RUN/status-$1.rc"
+  tr -d '\r' <"$SANDBOX_RUN/status-$1.txt" | sed "s/^/  status: /"
+}
+status_exit_is() { [[ $(cat "$SANDBOX_RUN/status-$1.rc") == "$2" ]]; }
+status_says() { grep -qF -- "$2" <(tr -d '\r' <"$SANDBOX_RUN/status-$1.txt"); }
+
+# The last setting it names is a row of the statistics file, with that row's
+# correction: a day or a row off, or a correction of its own making, is not.
+status_setting_is_a_row() {
+  local line time correction
+  line=$(tr -d '\r' <"$SANDBOX_RUN/status-$1.txt" | grep '^  last setting: ')
+  [[ $line =~ last\ setting:\ ([0-9-]+)\ ([0-9:]+)Z,.*correction\ ([-+][0-9.]+)\ ms ]] || return 1
+  time="${BASH_REMATCH[1]}T${BASH_REMATCH[2]}"
+  correction=${BASH_REMATCH[3]}
+  tr -d '\r' <"$dir/Tockwise-stats.csv" | awk -F, -v t="$time" -v c="$correction" '
+    index($1, t ".") == 1 && ($10 / 1000 - c) ^ 2 <= 0.0025 { found = 1 }
+    END { exit !found }'
+}
+
+status_while_running() {
+  ask_status running
+  check "--status while the service runs: exit code 0" status_exit_is running 0
+  check "--status names the service running" status_says running "  service SvcTockwise: running"
+  check "--status: the last setting is a row of the statistics file, with its correction" \
+    status_setting_is_a_row running
+  check "--status dates the log's start today (UTC)" \
+    status_says running "Tockwise.log, Tockwise started $(date -u +%F) "
+}
+
+status_after_stop() {
+  ask_status stopped
+  check "--status after the stop: exit code 4" status_exit_is stopped 4
+  check "--status names the service stopped" status_says stopped "  service SvcTockwise: stopped"
+  check "--status names the log's end" status_says stopped "(Program shutdown)"
+  check "--status still gives the last setting" status_setting_is_a_row stopped
 }
 
 # --- net stop: the flag file, the child ends, then STOPPED 0 ------------------
@@ -239,7 +289,9 @@ unpack || {
   exit
 }
 install
+status_while_running
 net_stop
+status_after_stop
 missing_install_path
 child_ends
 from_prompt
