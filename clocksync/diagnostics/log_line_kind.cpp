@@ -37,14 +37,21 @@ const Pattern kPatterns[] = {
     {LogLineKind::kNamedOnce, "the PC's date is * but the receiver's (*"},
     {LogLineKind::kNamedOnce, "the receiver's date * is before this program was built *"},
     {LogLineKind::kNamedOnce, "the receiver's date * is more than * years after this program *"},
+    {LogLineKind::kNamedOnce, "the receiver's date * is before GPS time began *"},
+    {LogLineKind::kNamedOnce, "the receiver's time jumps back and forth *"},
     {LogLineKind::kNamedOnce, "Tockwise.ini: *"},
     {LogLineKind::kNamedOnce, "Command line: *"},
     {LogLineKind::kNamedOnce, "Clock steering refused: *"},
     {LogLineKind::kNamedOnce, "Clock stepped by * ms: beyond the steering limit of *"},
+    {LogLineKind::kNamedOnce, "Clock step by * ms refused (error *"},
+    {LogLineKind::kNamedOnce, "Clock steering: the receiver's lines come late *"},
+    {LogLineKind::kNamedOnce, "Clock rate left by an earlier run *"},
+    {LogLineKind::kNamedOnce, "Clock rate left alone: *"},
     {LogLineKind::kNotHeld, "the clock does not keep the time it is set to: *"},
     {LogLineKind::kSteeringStarted, "Clock steering started"},
     {LogLineKind::kSteeringLocked, "Clock steering locked: error * ms, rate * ppm"},
     {LogLineKind::kSteeringReleased, "Clock steering released"},
+    {LogLineKind::kSteeringReleased, "Clock steering released: *"},
 };
 // clang-format on
 

@@ -124,6 +124,36 @@ TEST(LogLineKind, EveryWritersLineIsClassed) {
       {"Clock steering started", Kind::kSteeringStarted},
       {"Clock steering locked: error +0.4 ms, rate -12.3 ppm", Kind::kSteeringLocked},
       {"Clock steering released", Kind::kSteeringReleased},
+      {"Clock steering released: Ctrl+C", Kind::kSteeringReleased},
+      {"Clock steering released: the Windows Time service now sets the clock",
+       Kind::kSteeringReleased},
+      {"Clock steering allowed again: the Windows Time service no longer sets the clock",
+       Kind::kOther},
+      {"Clock steering goes on: the Windows Time service runs but does not set the clock (its "
+       "time client is off)",
+       Kind::kOther},
+      {"Clock step by -2000 ms refused (error 1314): the error is slewed away instead, at up to "
+       "500 ppm",
+       Kind::kNamedOnce},
+      {"Clock steering: the receiver's lines come late (30 in a row, 112 to 871 ms); the learned "
+       "rate is kept, and only lines on time count",
+       Kind::kNamedOnce},
+      {"Clock stepped by +300 ms: behind after a gap of 28801 s (the PC asleep, or Tockwise held "
+       "up)",
+       Kind::kOther},
+      {"Clock rate left by an earlier run handed back (+64.0 ppm)", Kind::kNamedOnce},
+      {"Clock rate left by an earlier run could not be handed back (error 1314)", Kind::kNamedOnce},
+      {"Clock rate left alone: another program set it (-256.0 ppm) after an earlier run steered",
+       Kind::kNamedOnce},
+      {"the receiver's date 1979-12-31 (ZDA) is before GPS time began (1980-01-06): it is not "
+       "used; check the receiver",
+       Kind::kNamedOnce},
+      {"the receiver's time jumps back and forth (by -18.0 s now, within a minute of the last "
+       "jump): Tockwise follows it at most once a minute; check the receiver",
+       Kind::kNamedOnce},
+      {"the receiver's time jumped by +18.0 s: the clock is set at once, not after "
+       "GPSTSyncInterval",
+       Kind::kOther},
       {"", Kind::kOther},
       {"COM3 is open, or so", Kind::kOther},
       {"Program startup and more", Kind::kOther},
