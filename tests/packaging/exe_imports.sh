@@ -62,23 +62,27 @@ file_upkeep=(MoveFileExA SetEndOfFile)
 settings_writing=(WritePrivateProfileStringA CopyFileA)
 event_log=(RegisterEventSourceA ReportEventA DeregisterEventSource)
 clock_rate=(SetSystemTimeAdjustment GetSystemTimeAdjustment AdjustTokenPrivileges)
+# Only TockwiseCheck asks over the network (--ntp).
+sockets=(WSAStartup getaddrinfo socket connect send recv select closesocket)
 
 # Tockwise asks whether the Windows Time service runs and enables its set-time
 # privilege before it steers the clock's rate.
 present Tockwise.exe "${serial[@]}" ReadConsoleInputA SetSystemTime GetPrivateProfileSectionA \
   "${file_upkeep[@]}" "${event_log[@]}" "${service_queries[@]}" "${clock_rate[@]}"
 absent Tockwise.exe "${service_manager[@]}" ChangeServiceConfig2A "${window[@]}" "${process[@]}" \
-  "${port_list[@]}" "${settings_writing[@]}"
+  "${port_list[@]}" "${settings_writing[@]}" "${sockets[@]}"
 
 # The service hands the clock's rate back when its Tockwise died steering it.
 present SvcTockwise.exe "${service_manager[@]}" "${service_config[@]}" "${window[@]}" "${process[@]}" \
   "${event_log[@]}" QueryServiceStatus "${clock_rate[@]}"
 absent SvcTockwise.exe "${serial[@]}" "${console_input[@]}" \
-  "${port_list[@]}" "${settings_writing[@]}" SetSystemTime "${file_upkeep[@]}"
+  "${port_list[@]}" "${settings_writing[@]}" SetSystemTime "${file_upkeep[@]}" "${sockets[@]}"
 
+# It reads the Windows Time service's configuration (RegGetValueA) to say
+# whether it sets the clock or only serves time.
 present TockwiseCheck.exe "${serial[@]}" "${service_queries[@]}" "${port_list[@]}" "${token[@]}" \
-  "${settings_writing[@]}" GetModuleFileNameA
-absent TockwiseCheck.exe "${service_manager[@]}" ChangeServiceConfig2A "${window[@]}" "${process[@]}" RegGetValueA \
+  "${settings_writing[@]}" GetModuleFileNameA RegGetValueA "${sockets[@]}"
+absent TockwiseCheck.exe "${service_manager[@]}" ChangeServiceConfig2A "${window[@]}" "${process[@]}" \
   SetSystemTime "${file_upkeep[@]}" "${event_log[@]}" "${clock_rate[@]}"
 
 # Windows 7 has no GetSystemTimePreciseAsFileTime: it is looked up, never imported.
