@@ -5,6 +5,8 @@
 
 #include "checker/console/check_options.h"
 #include "checker/console/print.h"
+#include "checker/ntp/ntp_check.h"
+#include "checker/ntp/ntp_query.h"
 #include "checker/search/port_check.h"
 #include "checker/search/report.h"
 #include "checker/settings/ini_file.h"
@@ -67,6 +69,9 @@ int RunCheck(int argc, char** argv) {
     return 0;
   }
   if (options.reportPath != nullptr) return RunStatsReport(options.reportPath, options.out);
+  if (NtpOnly(options)) {
+    return RunNtpCheck(options.ntpHost, options.ntpPort != 0 ? options.ntpPort : kNtpPort);
+  }
   int ports[kPortSlots];
   const int count = PortsToTry(options, ports);
   PrintHeader(ports, count);
