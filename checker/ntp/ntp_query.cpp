@@ -86,6 +86,12 @@ void QueryNtpServer(const char* host, std::uint16_t port, NtpRoundSeen seen, Ntp
     query.rounds = i + 1;
     if (seen != nullptr) seen(i + 1, query.round[i]);
     if (query.round[i].end == NtpRoundEnd::kRefused) break;  // nothing listens there
+    // A server that says it is unsynchronised (or, with a kiss-of-death, not
+    // to ask it again) gives no time this run: it is not asked again.
+    if (query.round[i].end == NtpRoundEnd::kAnswered &&
+        RefusalKindOf(query.round[i].verdict) == NtpRefusalKind::kUnsynchronised) {
+      break;
+    }
     if (i + 1 < kNtpRequests) WaitOutSpacing(startTick);
   }
   platform::udp_close(socket);

@@ -200,7 +200,8 @@ TEST(NtpCheck, NoTimeIsTakenFromABadServer) {
        Server([](sim::NtpServer& s) { s.first = 0xE4; }),
        6,
        {"  1: refused: leap indicator 3, the server's clock is not synchronised\n",
-        "The server says that its clock is not synchronised (leap indicator 3):\nits time is not used."}},
+        "The server says that its clock is not synchronised (leap indicator 3):\nits time is not "
+        "used."}},
       {"stratum 0",
        true,
        true,
@@ -226,7 +227,8 @@ TEST(NtpCheck, NoTimeIsTakenFromABadServer) {
          std::copy("RATE", "RATE" + 4, s.referenceId);
        }),
        6,
-       {"  1: refused: a kiss-of-death (RATE)\n", "The server answered with a kiss-of-death (RATE): it asks this PC to ask\nless often."}},
+       {"  1: refused: a kiss-of-death (RATE)\n\nThe server answered",
+        "The server answered with a kiss-of-death (RATE): it asks this PC to ask\nless often."}},
       {"kiss-of-death DENY",
        true,
        true,
@@ -243,7 +245,8 @@ TEST(NtpCheck, NoTimeIsTakenFromABadServer) {
        7,
        {"  1: dropped 1 datagram that answers no request of this one: its origin timestamp is "
         "not this request's\n  1: no answer within 1 s\n",
-        "What came back answers no request of this PC and is not taken as time; the\nlast: its origin timestamp is not this request's."}},
+        "What came back answers no request of this PC and is not taken as time; the\nlast: its "
+        "origin timestamp is not this request's."}},
       {"a short packet",
        true,
        true,
