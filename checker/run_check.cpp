@@ -84,7 +84,7 @@ int RunCheck(int argc, char** argv) {
     const PortResult result = CheckPort(ports[i], options, tally);
     PrintPortResult(ports[i], result, tally);
     if (result.verdict != PortVerdict::kNmea || found == kReceiverSlots) continue;
-    if (SuggestSettings(tally, ports[i], result.baud, ini, receivers[found])) {
+    if (SuggestSettings(tally, ports[i], result.baud, ini, options.offline, receivers[found])) {
       ++found;
     } else if (tally.ggaTalkerCount > 0 && waitingCount < kReceiverSlots) {
       SuggestPortAndSpeed(ports[i], result.baud, ini, waiting[waitingCount++]);

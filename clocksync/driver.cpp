@@ -54,14 +54,18 @@ void ApplyCommandLineNumbers(int argc, char** argv) {
   if (argc > 3) TakeSyncIntervalArgument(argv[3], programState.syncIntervalMinutes);
 }
 
+// The banner names the port and speed in use; the log gets the same line, so
+// that a log written under the service, which has no console, names them too.
 void PrintBanner() {
   const auto portNumber =
       static_cast<std::int32_t>(static_cast<std::uint32_t>(programState.portIndex) + 1u);
   char banner[128];
-  std::snprintf(banner, sizeof banner, "%s PC Time Synchronization %s (on com%i at %i bd)\n\n",
-                kTitle, kVersion, static_cast<int>(portNumber),
-                static_cast<int>(programState.baudRate));
-  WriteText(banner);
+  std::snprintf(banner, sizeof banner, "%s PC Time Synchronization %s (on com%i at %i bd)", kTitle,
+                kVersion, static_cast<int>(portNumber), static_cast<int>(programState.baudRate));
+  char shown[sizeof banner + 2];
+  std::snprintf(shown, sizeof shown, "%s\n\n", banner);
+  WriteText(shown);
+  WriteLogLine(banner);
 }
 
 // Only the file's existence counts. Any failure to open, a sharing

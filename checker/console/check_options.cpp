@@ -81,6 +81,10 @@ ArgumentsResult ParseArguments(int argc, char** argv, CheckOptions& options) {
       }
       continue;
     }
+    if (std::strcmp(name, "--offline") == 0) {
+      options.offline = true;
+      continue;
+    }
     const bool isIni = std::strcmp(name, "--ini") == 0;
     if (isIni || std::strcmp(name, "--out") == 0) {
       if (i + 1 == argc) return Refuse("a path must follow", name);
@@ -120,24 +124,32 @@ ArgumentsResult ParseArguments(int argc, char** argv, CheckOptions& options) {
   if (options.ntpHost[0] != '\0' && options.reportPath != nullptr) {
     return Refuse("--ntp does not go with --report:", options.ntpHost);
   }
+  if (options.ntpHost[0] != '\0' && options.offline) {
+    return Refuse("--offline (no other time source) does not go with --ntp:", options.ntpHost);
+  }
   return ArgumentsResult::kRun;
 }
 
 void PrintUsage() {
   Print("Usage: TockwiseCheck.exe [--port N] [--baud B] [--seconds S] [--ini PATH]\n");
-  Print("                         [--write] [--ntp HOST[:PORT]]\n");
+  Print("                         [--offline] [--write] [--ntp HOST[:PORT]]\n");
   Print("       TockwiseCheck.exe --ntp HOST[:PORT]\n");
   Print("Finds the GPS receiver on the COM ports, measures it and prints the lines\n");
   Print("to put into Tockwise.ini.\n");
   Print("  --port N     try only COMN (default: every COM port the system lists)\n");
   Print("  --baud B     try only this line speed (default: 9600, 4800, 38400,\n");
   Print("               115200, 57600 and 19200 bd, in this order)\n");
-  Print("  --seconds S  listen S seconds to a receiver once found (default 10)\n");
+  Print("  --seconds S  listen S seconds to a receiver once found (1 to 3600, default\n");
+  Print("               10)\n");
   Print("  --report F   summarise Tockwise's statistics file F (Tockwise-stats.csv) and\n");
   Print("               write the page with its plots beside it (Tockwise-stats.html)\n");
   Print("  --out PATH   with --report: write the page there instead\n");
   Print("  --ini PATH   the Tockwise.ini to compare with (default: the one beside\n");
   Print("               TockwiseCheck.exe); only what must change there is printed\n");
+  Print("  --offline    the PC has no other time source (no network time): take\n");
+  Print("               GPSTimeOffsetMs from the receiver's burst, timed without the\n");
+  Print("               PC clock; it sets the clock behind by the burst's start (most\n");
+  Print("               receivers: under 100 ms), never ahead\n");
   Print("  --write      put the lines printed into that file, in place (the old file\n");
   Print("               is kept as Tockwise.ini.bak); needs exactly one receiver\n");
   Print("  --ntp HOST   alone: how far this PC's clock is from the NTP server HOST\n");

@@ -28,6 +28,7 @@ struct CheckOptions {
   char ntpHost[kHostSize] = "";      // --ntp HOST[:PORT]; empty: no NTP server
   std::uint16_t ntpPort = 0;         // 0: NTP's own port
   bool receiverAsked = false;        // --port, --baud, --seconds, --ini or --write given
+  bool offline = false;              // --offline: no other time source; the burst's figure
 };
 
 // --ntp alone asks the server only; with an option about the receiver the
@@ -39,8 +40,8 @@ inline bool NtpOnly(const CheckOptions& options) {
 enum class ArgumentsResult { kRun, kHelp, kBad };
 
 // Reads --port N, --baud B, --seconds S, --report FILE, --out PATH, --ini PATH, --write,
-// --ntp HOST[:PORT] and --help (or -h, /?). On kBad a line saying what is
-// wrong has been printed.
+// --offline, --ntp HOST[:PORT] and --help (or -h, /?). On kBad a line saying
+// what is wrong has been printed.
 ArgumentsResult ParseArguments(int argc, char** argv, CheckOptions& options);
 
 void PrintUsage();

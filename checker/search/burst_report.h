@@ -1,6 +1,10 @@
 // The printed line of the burst's timing, beside the delay by the PC clock.
 #pragma once
 
+#include <cstdint>
+
 #include "checker/search/tally.h"
 
-void PrintBurstDelays(const Tally& tally);
+// listenedMs: how long the port was listened to, for the advice to listen
+// longer when too few bursts were timed.
+void PrintBurstDelays(const Tally& tally, std::uint32_t listenedMs);

@@ -63,7 +63,7 @@ void PrintGgaFixes(const Tally& tally) {
   }
 }
 
-void PrintDelays(const Tally& tally) {
+void PrintDelays(const Tally& tally, std::uint32_t listenedMs) {
   const DelayStats all = StatsOf(tally, ~0u);
   if (all.count == 0) {
     Print("  no GGA with a fix (quality 1 to 5) and a time: give the receiver a clear view\n");
@@ -74,7 +74,7 @@ void PrintDelays(const Tally& tally) {
         tally.fractions ? "its time" : "the top of its second", static_cast<int>(all.median));
   Print("  spread %d ms (%d to %d ms, %d GGAs)\n", static_cast<int>(all.max - all.min),
         static_cast<int>(all.min), static_cast<int>(all.max), all.count);
-  PrintBurstDelays(tally);
+  PrintBurstDelays(tally, listenedMs);
 }
 
 void PrintListen(const PortResult& result, const Tally& tally) {
@@ -89,7 +89,7 @@ void PrintListen(const PortResult& result, const Tally& tally) {
         tenths % 10, tally.sentences, rate / 10, rate % 10, tally.lines - tally.sentences);
   PrintTalkersAndTypes(tally);
   PrintGgaFixes(tally);
-  PrintDelays(tally);
+  PrintDelays(tally, result.listenedMs);
   PrintReceiverDate(tally, BuildDay());
 }
 

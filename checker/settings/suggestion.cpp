@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "checker/console/print.h"
+#include "checker/search/burst_timing.h"
+#include "checker/search/offset_note.h"
+#include "checker/search/spread_verdict.h"
 #include "checker/settings/fix_qualities.h"
 #include "clocksync/settings/receiver_settings.h"
 
@@ -13,7 +16,6 @@ namespace {
 // Within this of the default one second the default serves (the PC's tick
 // moves in steps of 10 to 16 ms).
 constexpr std::int32_t kOffsetToleranceMs = 20;
-constexpr std::int32_t kWideSpreadMs = 200;
 
 // The talkers Tockwise can select (two letters) that gave delays.
 unsigned MeasuredTalkers(const Tally& tally) {
@@ -80,7 +82,7 @@ void CompareWith(Suggestion& s, const IniSettings& there) {
   s.fixesNeeded =
       there.fixesRefused || !ParseFixQualities(s.fixes, chosen) || !AcceptsEvery(inForce, chosen);
   s.offsetNeeded =
-      s.offset.known &&
+      s.offset.source != OffsetSource::kNone &&
       (there.offsetRefused || std::abs(s.offset.ms - inForce.timeOffsetMs) > kOffsetToleranceMs);
   s.against = there.exists ? there.path : nullptr;
   s.offsetInForce = inForce.timeOffsetMs;
@@ -113,7 +115,7 @@ bool SuggestsChanges(const Suggestion& s) {
 }
 
 bool SuggestSettings(const Tally& tally, int port, std::uint32_t baud, const IniSettings& there,
-                     Suggestion& s) {
+                     bool offline, Suggestion& s) {
   s = Suggestion{};
   s.port = port;
   s.baud = baud;
@@ -128,9 +130,9 @@ bool SuggestSettings(const Tally& tally, int port, std::uint32_t baud, const Ini
   JoinTalkers(tally, chosen, s.talkers, sizeof s.talkers);
   JoinTalkers(tally, measured & ~chosen, s.leftOut, sizeof s.leftOut);
   SuggestFixQualities(tally, chosen, there.receiver, s.fixes, sizeof s.fixes);
-  s.delay = StatsOf(tally, chosen);
-  s.burst = BurstStatsOf(tally, chosen);
-  s.offset = ChooseOffset(s.delay, s.burst, s.clockOff);
+  const BurstTiming timing = TimeBursts(tally, chosen);
+  s.figures = OffsetFigures{StatsOf(tally, chosen), timing.stats, timing.enough, s.clockOff};
+  s.offset = ChooseOffset(s.figures, offline);
   s.fractions = tally.fractions;
   CompareWith(s, there);
   return true;
@@ -163,27 +165,17 @@ void PrintSuggestion(const Suggestion& s) {
   if (s.leftOut[0] != '\0') {
     Print("Left out: %s, whose sentences' time is far from the other talkers'.\n", s.leftOut);
   }
-  if (s.offset.fromBurst) {
-    PrintBurstOffsetNote(s.offset, s.delay, s.burst);
-    if (!s.offsetNeeded) PrintNoOffsetLine(s);
+  if (s.offset.source == OffsetSource::kNone) {
+    PrintOffsetNote(s.offset, s.figures);
     return;
   }
-  if (s.clockOff) {
-    Print("No GPSTimeOffsetMs: the GGAs arrived %d ms after their second by the PC clock,\n",
-          static_cast<int>(s.delay.median));
-    Print("and no receiver is that late: the PC clock is off. Set it from an accurate\n");
-    Print("source and run TockwiseCheck again.\n");
-    return;
-  }
-  if (!s.offsetNeeded) PrintNoOffsetLine(s);
-  Print("The offset is only as good as the PC clock was while measuring: set the clock\n");
-  Print("from an accurate source first (for instance w32tm /resync; not by Tockwise,\n");
-  Print("whose own offset would be measured back), then run TockwiseCheck again.\n");
-  PrintNoTimeSourceNote(s.offset, s.delay, s.burst);
-  if (s.delay.max - s.delay.min > kWideSpreadMs) {
-    Print("The delay varies by %d ms: a setting may be off by that much.\n",
-          static_cast<int>(s.delay.max - s.delay.min));
-  }
+  // The line on the offset in force comes before the PC clock's caveat and
+  // after the burst's words.
+  if (!s.offsetNeeded && s.offset.source == OffsetSource::kPcClock) PrintNoOffsetLine(s);
+  PrintOffsetNote(s.offset, s.figures);
+  if (!s.offsetNeeded && s.offset.source == OffsetSource::kBurst) PrintNoOffsetLine(s);
+  PrintSpreadVerdict(s.figures.pcDelay);
+  if (s.offset.source != OffsetSource::kPcClock) return;
   if (s.fractions) {
     Print("The GGAs carry fractions of a second: the delay is counted after each sentence's\n");
     Print("own time, fraction included, as Tockwise counts its offset.\n");

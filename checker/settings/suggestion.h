@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "checker/search/burst_offset.h"
 #include "checker/search/delay_stats.h"
+#include "checker/search/offset_choice.h"
 #include "checker/search/tally.h"
 #include "checker/settings/ini_file.h"
 
@@ -23,19 +23,18 @@ struct Suggestion {
   bool clockOff;  // every talker's time far from the PC clock: no offset to give
   bool offsetNeeded;
   bool fractions;
-  bool waitsForFix;  // GGAs but none with a fix yet: the port and speed only
-  DelayStats delay;  // by the PC clock
-  DelayStats burst;  // after the burst's first byte, by the PC's steady clock
+  bool waitsForFix;       // GGAs but none with a fix yet: the port and speed only
+  OffsetFigures figures;  // the delay by the PC clock and after the burst's first byte
   OffsetChoice offset;
   const char* against;         // the Tockwise.ini compared with; null: the defaults
   std::int32_t offsetInForce;  // its GPSTimeOffsetMs
 };
 
 // False when the listen saw no GGA with a fix and a time: nothing there can
-// set the clock.
+// set the clock. offline: the PC has no other time source (--offline).
 // `there` must outlive the suggestion.
 bool SuggestSettings(const Tally& tally, int port, std::uint32_t baud, const IniSettings& there,
-                     Suggestion& suggestion);
+                     bool offline, Suggestion& suggestion);
 
 // The port and speed of a receiver whose GGAs have no fix yet: its delay
 // waits for one, but the file can name the receiver already.

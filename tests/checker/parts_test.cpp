@@ -9,6 +9,7 @@
 #include "checker/console/check_options.h"
 #include "checker/run_check.h"
 #include "checker/search/delay_stats.h"
+#include "checker/search/spread_verdict.h"
 #include "checker/search/tally.h"
 #include "platform/sim/sim.h"
 
@@ -73,6 +74,11 @@ const ArgumentsRow kArguments[] = {
      2,
      "TockwiseCheck: no path of 1 to 511"},
     {"--write with a value", {"--write", "yes"}, 2, "TockwiseCheck: unknown argument \"yes\""},
+    {"--offline with --write",
+     {"--offline", "--write"},
+     1,
+     "TockwiseCheck " TOCKWISE_VERSION ": the system lists no COM ports"},
+    {"--offline with a value", {"--offline", "yes"}, 2, "TockwiseCheck: unknown argument \"yes\""},
     {"nothing after --out",
      {"--report", "x.csv", "--out"},
      2,
@@ -121,6 +127,10 @@ const ArgumentsRow kArguments[] = {
     {"--ntp, an open bracket", {"--ntp", "[::1"}, 2, "TockwiseCheck: no NTP server"},
     {"--ntp, text after the bracket", {"--ntp", "[::1]x"}, 2, "TockwiseCheck: no NTP server"},
     {"--ntp, a name too long", {"--ntp", kLongHost.c_str()}, 2, "TockwiseCheck: no NTP server"},
+    {"--ntp with --offline",
+     {"--offline", "--ntp", "gps-pc"},
+     2,
+     "TockwiseCheck: --offline (no other time source) does not go with --ntp: \"gps-pc\""},
     {"--ntp with --report",
      {"--report", "x.csv", "--ntp", "gps-pc"},
      2,
@@ -233,6 +243,41 @@ TEST(CheckerDelayStats, MedianMinimumAndMaximumOverEverySample) {
     EXPECT_EQ(stats.median, row.expected.median);
     EXPECT_EQ(stats.min, row.expected.min);
     EXPECT_EQ(stats.max, row.expected.max);
+  }
+}
+
+struct SpreadRow {
+  const char* name;
+  std::int32_t min, max;  // of the delays by the PC clock
+  bool precise;           // the clock read to 100 ns (Windows 8 and later)
+  const char* said;       // what is printed; "" nothing
+};
+
+const SpreadRow kSpreads[] = {
+    {"a plain serial port: a few ms", 450, 455, true, ""},
+    {"just below what an adapter makes", 450, 461, true, ""},
+    {"12 ms: a latency timer's", 450, 462, true, "The delay varies by 12 ms, as a USB-serial"},
+    {"40 ms: still one", 450, 490, true, "The delay varies by 40 ms, as a USB-serial"},
+    {"41 ms: more than an adapter makes", 450, 491, true, ""},
+    {"16 ms read with the clock's tick: the tick's own", 450, 466, false, ""},
+    {"200 ms", 400, 600, true, ""},
+    {"201 ms: a setting may be off by that much", 400, 601, true,
+     "The delay varies by 201 ms: a setting may be off by that much.\n"},
+    {"201 ms read with the tick too", 400, 601, false, "The delay varies by 201 ms: a setting"},
+};
+
+TEST(CheckerSpreadVerdict, LatencyTimerNearSixteenMsWideSpreadAbove200) {
+  for (const SpreadRow& row : kSpreads) {
+    SCOPED_TRACE(row.name);
+    sim::reset();
+    sim::set_pc_clock({0, 0, 86400, 15625, row.precise});
+    PrintSpreadVerdict(DelayStats{10, (row.min + row.max) / 2, row.min, row.max});
+    const std::string& printed = sim::stdout_text();
+    if (row.said[0] == '\0') {
+      EXPECT_EQ(printed, "");
+    } else {
+      EXPECT_EQ(printed.rfind(row.said, 0), 0u) << printed;
+    }
   }
 }
 

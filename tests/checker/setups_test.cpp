@@ -40,6 +40,9 @@ struct Receiver {
   std::string oddFix = "";      // the fix quality of every other second, when given
   bool abortOnError = false;    // its driver fails a read on a line error until cleared
   bool highPrecision = false;   // GGAs of 96 characters, as surveying receivers send
+  // The line feeds scattered over this many ms as a USB adapter's latency
+  // timer scatters them (its window's phase free against the receiver's).
+  int scatterMs = 0;
 };
 
 std::string EpochLines(const Receiver& r, int second) {
@@ -83,8 +86,9 @@ void AddReceiver(const Receiver& r) {
                                 static_cast<std::int64_t>(lines.find('\n'));
     if (before > 0) lines = std::string(static_cast<std::size_t>(before), '\xB5') + lines;
     const std::size_t firstLineEnd = lines.find('\n');
+    const int scatter = r.scatterMs > 0 ? second * 7 % (r.scatterMs + 1) : 0;
     const std::uint64_t lineFeedUs = static_cast<std::uint64_t>(second) * 1000000u +
-                                     static_cast<std::uint64_t>(r.phaseMs) * 1000u;
+                                     static_cast<std::uint64_t>(r.phaseMs + scatter) * 1000u;
     sim::feed_bytes(r.port, lines, lineFeedUs - firstLineEnd * byteUs, byteUs);
   }
 }
@@ -136,7 +140,14 @@ const PortSetup kSetups[] = {
       "For Tockwise.ini, section [Tockwise], the receiver on COM4:\n  GPSComPort=4\n"
       "  GPSBaudRate=9600\n  GPSTimeOffsetMs=450\n",
       "The offset is only as good as the PC clock"},
-     {"GPSTalkers", "GPSFixQualities", "No usable"}, 0},
+     {"GPSTalkers", "GPSFixQualities", "No usable", "latency timer"}, 0},
+    {"line feeds scattered over 16 ms, as a USB adapter's latency timer does", {},
+     {{3, 9600, "GP", "1", 350, 0, false, 0, "", false, false, 16}}, {}, {}, {}, true, kStopped,
+     {},
+     {"spread 14 ms (351 to 365 ms, 10 GGAs)",
+      "The delay varies by 14 ms, as a USB-serial adapter's latency timer (16 ms by\n"
+      "default) makes it: where its driver offers it, set Latency Timer (msec) to 1\n"},
+     {"No usable"}, 0},
     {"a high-precision receiver's GGAs of more than 95 characters", {},
      {{3, 9600, "GP", "1", 350, 0, false, 0, "", false, true}}, {}, {}, {}, true, kStopped, {},
      {"COM3: NMEA at 9600 bd", "GPGGA: 10, fix quality 1",
@@ -195,10 +206,16 @@ const PortSetup kSetups[] = {
      true, kStopped, {},
      {"GNGGA: 10, fix quality 1", "GPGGA: 10, fix quality 1", "GPSTalkers=GN,GP\n"},
      {}, 0},
-    {"the PC clock 30 s off", {}, {{1, 9600, "GP", "1", 450, -30}}, {}, {}, {}, true, kStopped, {},
+    {"the PC clock 30 s ahead", {}, {{1, 9600, "GP", "1", 450, -30}}, {}, {}, {}, true, kStopped,
+     {},
      {"median 30450 ms", "  GPSComPort=1\n  GPSBaudRate=9600\n  GPSTimeOffsetMs=400\n"
-      "GPSTimeOffsetMs from the burst: the GGAs arrived 30450 ms after their time"},
-     {"No GPSTimeOffsetMs", "only as good as the PC clock"}, 0},
+      "GPSTimeOffsetMs from the burst: the PC clock is off, about 30 s ahead.\n"},
+     {"No GPSTimeOffsetMs", "only as good as the PC clock", "arrived"}, 0},
+    {"the PC clock 30 s behind", {}, {{1, 9600, "GP", "1", 450, 30}}, {}, {}, {}, true, kStopped,
+     {},
+     {"median -29550 ms", "  GPSTimeOffsetMs=400\n"
+      "GPSTimeOffsetMs from the burst: the PC clock is off, about 30 s behind.\n"},
+     {"No GPSTimeOffsetMs", "only as good as the PC clock", "arrived"}, 0},
     {"a talker repeating an old time", {}, {{1, 9600, "GNGL", "1", 300, 0, false, -60}}, {}, {},
      {}, true, kStopped, {},
      {"  GPSTalkers=GN\n  GPSTimeOffsetMs=300\nLeft out: GL, whose sentences' time is far"},

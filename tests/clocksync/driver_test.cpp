@@ -23,6 +23,10 @@
 namespace {
 
 constexpr char kBanner[] = "Tockwise PC Time Synchronization V0.0 (on com1 at 4800 bd)\n\n";
+// The log's lines up to the banner's, as LogLines gives them: the banner
+// names the port and speed there too.
+constexpr char kLogStart[] =
+    "Program startup|Tockwise PC Time Synchronization V0.0 (on com1 at 4800 bd)|";
 constexpr char kPrompt[] = "q = Quit: \n\n";
 constexpr char kCurrent[] = "C:\\sim";
 constexpr char kFlag[] = "C:\\sim\\Shutdown.flg";
@@ -285,7 +289,7 @@ TEST(RunTockwise, StopsOnQOrTheFlagFileAndOnNothingElse) {
     EXPECT_EQ(CountOf(sim::stdout_text(), kPrompt), row.prompts);
     EXPECT_EQ(sim::stdout_writes(), 1 + row.prompts);  // one write each
     EXPECT_EQ(sim::file_exists(kFlag), row.flagLeft);
-    EXPECT_EQ(LogLines(), "Program startup|Program shutdown|");
+    EXPECT_EQ(LogLines(), std::string(kLogStart) + "Program shutdown|");
   }
 }
 
@@ -351,7 +355,7 @@ TEST(RunTockwise, KeepsTheReceiverLinkGoing) {
       EXPECT_EQ(sim::now_us(), row.stopMs * kMs);
     }
     std::string shown = std::string(kBanner) + kPrompt;
-    std::string logged = "Program startup|";
+    std::string logged = kLogStart;
     for (const std::string& line : row.lines) {
       shown += line;
       logged += line.substr(0, line.size() - 1) + "|";
@@ -383,7 +387,7 @@ TEST(RunTockwise, SetsTheClockBetweenPrompts) {
   EXPECT_EQ(sim::set_time_successes(), 1);
   EXPECT_EQ(sim::stdout_text(), std::string(kBanner) + kPrompt +
                                     "System time synchronized at 05:12:05z (" + text + ")\n");
-  EXPECT_EQ(LogLines(), "Program startup|System time synchronized at 05:12:05z (" + text +
+  EXPECT_EQ(LogLines(), std::string(kLogStart) + "System time synchronized at 05:12:05z (" + text +
                             ")\n|Program shutdown|");
 }
 

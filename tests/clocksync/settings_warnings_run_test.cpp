@@ -35,7 +35,8 @@ int RunProgram(bool service) {
   return RunTockwise(service ? 2 : 1, argv);
 }
 
-// The log's texts after "Program startup", up to "Program shutdown".
+// The log's texts after "Program startup" and the banner's line, up to
+// "Program shutdown".
 std::vector<std::string> LoggedBetween(const std::string& log) {
   std::vector<std::string> texts;
   for (std::size_t at = 0; at < log.size();) {
@@ -44,9 +45,10 @@ std::vector<std::string> LoggedBetween(const std::string& log) {
     texts.push_back(log.substr(at + 14, end - at - 14));
     at = end + 2;
   }
-  if (!texts.empty()) texts.erase(texts.begin());
-  if (!texts.empty()) texts.pop_back();
-  return texts;
+  EXPECT_GE(texts.size(), 3u);
+  if (texts.size() < 3) return texts;
+  EXPECT_EQ(texts[1].rfind("Tockwise PC Time Synchronization V0.0 (on com", 0), 0u) << texts[1];
+  return std::vector<std::string>(texts.begin() + 2, texts.end() - 1);
 }
 
 TEST(SettingsWarnings, ReachTheLogAndInServiceModeTheEventLog) {

@@ -28,6 +28,10 @@ const ClockCase kSlow{"-41 ppm, wander 3, precise", {-41, 3, 86400, 15625, true}
 const ClockCase kCoarse{"-25 ppm, wander 3, tick only", {-25, 3, 86400, 15625, false}};
 // clang-format on
 
+// Tockwise on the offline route sets the clock every minute, so that each
+// setting's error is seen.
+constexpr int kRouteIntervalMin = 1;
+
 }  // namespace
 
 const std::vector<DayCase>& DayCases() {
@@ -41,20 +45,51 @@ const std::vector<DayCase>& DayCases() {
   return cases;
 }
 
-// A receiver whose bursts are too seldom timed cannot show a PC clock that is
-// less than a second fast: that case is left out (TockwiseCheck trusts the
-// clock and says that the burst could not be timed).
+// The PC clock right, 30 s off, or 0.6 s fast and taken as right (as a user
+// who says the PC gets its time from a network has made sure it is); with
+// --offline, the burst's figure whatever the clock. A receiver whose bytes
+// nearly fill its second has a quiet gap before one burst in three: too few
+// in the default 10 s, enough in 30.
 const std::vector<CheckCase>& CheckCases() {
   static const std::vector<CheckCase> cases{
-      {&kGgaFirst4800Usb, &kSteady, 0, false},     {&kGgaFirst4800Usb, &kSteady, -30000, false},
-      {&kGgaFirst4800Usb, &kSteady, 600, false},   {&kGgaAfterRmc9600, &kSteady, 0, false},
-      {&kGgaAfterRmc9600, &kSteady, 30000, false}, {&kGgaAfterRmc9600, &kSteady, 600, false},
-      {&kFast115200, &kSteady, 0, false},          {&kFast115200, &kSteady, -30000, false},
-      {&kFast115200, &kSteady, 600, false},        {&kTen115200, &kSteady, 0, false},
-      {&kTen115200, &kSteady, 600, false},         {&kFull4800, &kSteady, 0, true},
-      {&kFull4800, &kSteady, -30000, true},
+      {&kGgaFirst4800Usb, &kSteady, 0, false, 0, false},
+      {&kGgaFirst4800Usb, &kSteady, -30000, false, 0, false},
+      {&kGgaFirst4800Usb, &kSteady, 600, false, 0, false},
+      {&kGgaFirst4800Usb, &kSteady, 600, true, 0, false},
+      {&kGgaAfterRmc9600, &kSteady, 0, false, 0, false},
+      {&kGgaAfterRmc9600, &kSteady, 30000, false, 0, false},
+      {&kGgaAfterRmc9600, &kSteady, 600, false, 0, false},
+      {&kGgaAfterRmc9600, &kSteady, -600, true, 0, false},
+      {&kLate4800, &kSteady, 0, true, 0, false},
+      {&kFast115200, &kSteady, 0, false, 0, false},
+      {&kFast115200, &kSteady, -30000, false, 0, false},
+      {&kFast115200, &kSteady, 600, false, 0, false},
+      {&kTen115200, &kSteady, 0, false, 0, false},
+      {&kTen115200, &kSteady, 600, false, 0, false},
+      {&kTen115200, &kSteady, 600, true, 0, false},
+      {&kFull4800, &kSteady, 0, false, 0, true},
+      {&kFull4800, &kSteady, -30000, false, 0, true},
+      {&kFull4800, &kSteady, 0, true, 0, true},
+      {&kFull4800, &kSteady, -30000, false, 30, false},
+      {&kFull4800, &kSteady, 0, true, 30, false},
+      {&kFull4800, &kSteady, 400, true, 30, false},
   };
   return cases;
+}
+
+// A PC clock set by hand anywhere within a second of the truth, fast or slow.
+const std::vector<OfflineCase>& OfflineCases() {
+  static const std::vector<OfflineCase> cases{
+      {&kGgaFirst4800Usb, -950}, {&kGgaFirst4800Usb, 950}, {&kGgaAfterRmc9600, -300},
+      {&kGgaAfterRmc9600, 600},  {&kLate4800, 120},        {&kLate4800, -600},
+      {&kFast115200, 950},       {&kFast115200, -100},     {&kTen115200, 400},
+      {&kTen115200, -950},
+  };
+  return cases;
+}
+
+double LatestBurstStartMs(const Receiver& receiver) {
+  return receiver.burstStartMs + receiver.startWanderMs + receiver.jitterMs + receiver.usbLatencyMs;
 }
 
 DayRow MeasureDay(const DayCase& day, double hours) {
@@ -84,7 +119,26 @@ CheckRow MeasureCheck(const CheckCase& check) {
   CheckRow row{};
   row.check = check;
   row.trueDelayMs = TrueDelayMs(*check.receiver);
-  row.run = RunCheckOn(*check.receiver, *check.clock, check.pcClockMs);
+  std::vector<std::string> arguments;
+  if (check.offline) arguments.push_back("--offline");
+  if (check.seconds > 0) {
+    arguments.push_back("--seconds");
+    arguments.push_back(std::to_string(check.seconds));
+  }
+  row.run = RunCheckOn(*check.receiver, *check.clock, check.pcClockMs, arguments);
+  return row;
+}
+
+OfflineRow MeasureOfflineRoute(const OfflineCase& route, double hours) {
+  OfflineRow row{};
+  row.route = route;
+  row.trueDelayMs = TrueDelayMs(*route.receiver);
+  row.offsetMs = -1;
+  const CheckRun check = RunCheckOn(*route.receiver, kSteady, route.pcClockMs,
+                                    {"--offline", "--write", "--ini", DayIniPath()});
+  if (!check.offsetGiven) return row;
+  row.offsetMs = OffsetInDayIni();
+  row.run = RunTockwise(*route.receiver, kRouteIntervalMin, row.offsetMs, hours, false);
   return row;
 }
 
@@ -113,8 +167,22 @@ std::string CheckLine(const CheckRow& row) {
   char text[300];
   char given[24] = "none";
   if (row.run.offsetGiven) std::snprintf(given, sizeof given, "%d", row.run.offsetMs);
-  std::snprintf(text, sizeof text, "| %s | %+d ms | %s | %.0f |", row.check.receiver->name,
-                row.check.pcClockMs, given, row.trueDelayMs);
+  char how[40] = "";
+  if (row.check.offline) std::snprintf(how, sizeof how, " --offline");
+  if (row.check.seconds > 0) {
+    std::snprintf(how + std::strlen(how), sizeof how - std::strlen(how), " --seconds %d",
+                  row.check.seconds);
+  }
+  std::snprintf(text, sizeof text, "| %s | %+d ms |%s | %s | %.0f |", row.check.receiver->name,
+                row.check.pcClockMs, how, given, row.trueDelayMs);
+  return text;
+}
+
+std::string OfflineLine(const OfflineRow& row) {
+  char text[300];
+  std::snprintf(text, sizeof text, "| %s | %+d ms | %d | %.0f | %+.1f to %+.1f (%d settings) |",
+                row.route.receiver->name, row.route.pcClockMs, row.offsetMs, row.trueDelayMs,
+                row.run.setErrorMinMs, row.run.setErrorMaxMs, row.run.settings);
   return text;
 }
 

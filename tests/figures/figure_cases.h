@@ -31,7 +31,23 @@ struct CheckCase {
   const Receiver* receiver;
   const ClockCase* clock;
   int pcClockMs;       // the PC clock minus the true time
+  bool offline;        // --offline: the burst's figure, whatever the PC clock
+  int seconds;         // --seconds; 0: the default
   bool noneFromBurst;  // too few timed bursts: the burst gives no offset
+};
+
+// An offline PC whose clock was set by hand, following "Start here":
+// TockwiseCheck --offline --write, then Tockwise with the file it wrote.
+struct OfflineCase {
+  const Receiver* receiver;
+  int pcClockMs;  // the PC clock minus the true time, set by hand
+};
+
+struct OfflineRow {
+  OfflineCase route;
+  double trueDelayMs;
+  int offsetMs;  // GPSTimeOffsetMs as written; -1: none written
+  DayRun run;
 };
 
 struct CheckRow {
@@ -42,13 +58,20 @@ struct CheckRow {
 
 const std::vector<DayCase>& DayCases();
 const std::vector<CheckCase>& CheckCases();
+const std::vector<OfflineCase>& OfflineCases();
 
 DayRow MeasureDay(const DayCase& day, double hours);
 CheckRow MeasureCheck(const CheckCase& check);
+OfflineRow MeasureOfflineRoute(const OfflineCase& route, double hours);
+
+// The latest a receiver's burst can start, as the program sees its first
+// byte: its start and wander, the line feed's jitter, a USB adapter's wait.
+double LatestBurstStartMs(const Receiver& receiver);
 
 // The table as bench/run prints it.
 std::string DayLine(const DayRow& row);
 std::string CheckLine(const CheckRow& row);
+std::string OfflineLine(const OfflineRow& row);
 
 constexpr int kLimitsMs[3] = {10, 100, 500};
 

@@ -22,10 +22,20 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   std::printf("\nTockwiseCheck on the same receivers, the PC clock right or off:\n\n");
-  std::printf("| receiver | PC clock off by | GPSTimeOffsetMs suggested | true delay (ms) |\n");
-  std::printf("|---|---|---|---|\n");
+  std::printf(
+      "| receiver | PC clock off by | options | GPSTimeOffsetMs suggested | true delay (ms) |\n");
+  std::printf("|---|---|---|---|---|\n");
   for (const figures::CheckCase& check : figures::CheckCases()) {
     std::printf("%s\n", figures::CheckLine(figures::MeasureCheck(check)).c_str());
+  }
+  std::printf("\nAn offline PC's clock set by hand, then TockwiseCheck --offline --write and\n");
+  std::printf("Tockwise for an hour (a setting a minute):\n\n");
+  std::printf(
+      "| receiver | PC clock off by | GPSTimeOffsetMs written | true delay (ms) | PC clock "
+      "minus the truth after each setting (ms) |\n");
+  std::printf("|---|---|---|---|---|\n");
+  for (const figures::OfflineCase& route : figures::OfflineCases()) {
+    std::printf("%s\n", figures::OfflineLine(figures::MeasureOfflineRoute(route, 1)).c_str());
   }
   return 0;
 }

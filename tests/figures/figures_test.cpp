@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
+#include "checker/search/offset_choice.h"
 #include "tests/figures/figure_cases.h"
 
 namespace {
@@ -18,7 +20,7 @@ using figures::DayCases;
 constexpr double kShortDayHours = 3;
 constexpr double kLeastDriftBoundPpm = 0.5;
 constexpr double kTickMs = 15.625;
-constexpr double kBelowAtMostMs = 100;
+constexpr double kRouteHours = 0.25;
 
 TEST(SimulatedDay, ReportedDriftAndIntervalsAgainstTheTruth) {
   for (const figures::DayCase& day : DayCases()) {
@@ -38,23 +40,53 @@ TEST(SimulatedDay, ReportedDriftAndIntervalsAgainstTheTruth) {
   }
 }
 
+// The PC clock taken as right puts its own error into the figure: within a
+// tick of the true delay plus that error, and a word where it puts the
+// burst's start later than receivers usually take. The burst's figure (the
+// clock off, or --offline) is never above the true delay and below it by at
+// most the burst's start.
 TEST(SimulatedDay, SuggestedOffsetAgainstTheTrueDelay) {
   for (const figures::CheckCase& check : CheckCases()) {
     const figures::CheckRow row = figures::MeasureCheck(check);
     SCOPED_TRACE(figures::CheckLine(row));
     const std::string& text = row.run.text;
-    if (check.pcClockMs == 0) {
-      ASSERT_TRUE(row.run.offsetGiven) << text;
-      EXPECT_LE(std::fabs(row.run.offsetMs - row.trueDelayMs), 10) << text;
-      continue;
-    }
-    if (check.noneFromBurst) {
+    const bool clockOff = std::abs(check.pcClockMs) >= 1000;
+    if (check.noneFromBurst && (check.offline || clockOff)) {
       EXPECT_FALSE(row.run.offsetGiven) << text;
       continue;
     }
     ASSERT_TRUE(row.run.offsetGiven) << text;
+    if (!check.offline && !clockOff) {
+      EXPECT_LE(std::fabs(row.run.offsetMs - (row.trueDelayMs + check.pcClockMs)), 10) << text;
+      const bool late = !check.noneFromBurst &&
+                        check.receiver->burstStartMs + check.pcClockMs > kUsualBurstStartMs;
+      EXPECT_EQ(text.find("or the PC clock is that much fast") != std::string::npos, late) << text;
+      continue;
+    }
+    EXPECT_EQ(text.find("GPSTimeOffsetMs from the burst (--offline)") != std::string::npos,
+              check.offline)
+        << text;
     EXPECT_LE(row.run.offsetMs, row.trueDelayMs + kTickMs) << "above the true delay\n" << text;
-    EXPECT_GE(row.run.offsetMs, row.trueDelayMs - kBelowAtMostMs) << text;
+    EXPECT_GE(row.run.offsetMs,
+              row.trueDelayMs - figures::LatestBurstStartMs(*check.receiver) - kTickMs)
+        << text;
+  }
+}
+
+// "Start here" for an offline PC whose clock was set by hand anywhere within a
+// second of the truth: TockwiseCheck --offline --write, then Tockwise with the
+// file it wrote sets the clock behind the truth by no more than the burst's
+// start, never ahead (a PC clock's figure taken while it was fast would set it
+// ahead by as much, hundreds of ms).
+TEST(SimulatedDay, OfflineRouteSetsTheClockNeverAhead) {
+  for (const figures::OfflineCase& route : figures::OfflineCases()) {
+    const figures::OfflineRow row = figures::MeasureOfflineRoute(route, kRouteHours);
+    SCOPED_TRACE(figures::OfflineLine(row));
+    ASSERT_GE(row.offsetMs, 0) << "no GPSTimeOffsetMs written";
+    ASSERT_GE(row.run.settings, 2);
+    EXPECT_LE(row.run.setErrorMaxMs, kTickMs) << "ahead of the truth";
+    EXPECT_GE(row.run.setErrorMinMs, -figures::LatestBurstStartMs(*route.receiver) - kTickMs)
+        << "behind by more than the burst's start";
   }
 }
 

@@ -148,6 +148,14 @@ void SetPcClockOff(int pcClockMs) {
   sim::set_utc(time);
 }
 
+// --seconds S of the arguments, or the default.
+int ListenSeconds(const std::vector<std::string>& arguments) {
+  for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+    if (arguments[i] == "--seconds") return std::atoi(arguments[i + 1].c_str());
+  }
+  return 10;
+}
+
 }  // namespace
 
 Burst EpochBurst(const Receiver& receiver, std::int64_t k) {
@@ -249,9 +257,12 @@ DayRun RunTockwise(const Receiver& receiver, int intervalMin, int offsetMs, doub
     const int before = sim::set_time_successes();
     SyncClockFromGga(text.c_str());
     if (sim::set_time_successes() != before) {
+      const double error = PcErrorMs();
+      run.setErrorMinMs = run.settings == 0 ? error : std::min(run.setErrorMinMs, error);
+      run.setErrorMaxMs = run.settings == 0 ? error : std::max(run.setErrorMaxMs, error);
       ++run.settings;
       run.setAtUs.push_back(sim::now_us());
-      run.worstErrorMs = std::max(run.worstErrorMs, std::fabs(PcErrorMs()));
+      run.worstErrorMs = std::max(run.worstErrorMs, std::fabs(error));
     }
     if (++k % 4096 == 0) sim::clear_stdout();
   }
@@ -274,8 +285,20 @@ double TrueMeanDriftPpm(std::uint64_t fromUs, std::uint64_t toUs) {
   return sim::pc_clock_gain_us(fromUs, toUs) / static_cast<double>(toUs - fromUs) * 1e6;
 }
 
-CheckRun RunCheckOn(const Receiver& receiver, const ClockCase& clock, int pcClockMs) {
+const char* DayIniPath() {
+  return kIni;
+}
+
+int OffsetInDayIni() {
+  receiverSettings = ReceiverSettings{};
+  LoadReceiverSettings(kIni);
+  return receiverSettings.timeOffsetMs;
+}
+
+CheckRun RunCheckOn(const Receiver& receiver, const ClockCase& clock, int pcClockMs,
+                    const std::vector<std::string>& arguments) {
   sim::reset();
+  sim::make_directory(kDirectory);
   sim::set_utc(kStartUtc);
   sim::set_pc_clock(clock.model);
   SetPcClockOff(pcClockMs);
@@ -286,14 +309,19 @@ CheckRun RunCheckOn(const Receiver& receiver, const ClockCase& clock, int pcCloc
                            static_cast<std::uint64_t>(receiver.usbLatencyMs) * 1000);
   }
   const std::uint64_t byteUs = ByteUs(receiver);
-  for (std::int64_t k = 0; k < 30 * receiver.epochsPerSecond; ++k) {
+  // The search takes up to a few seconds per speed before the listen.
+  const int sendSeconds = ListenSeconds(arguments) + 20;
+  for (std::int64_t k = 0; k < sendSeconds * receiver.epochsPerSecond; ++k) {
     const std::uint64_t jitter =
         static_cast<std::uint64_t>(receiver.jitterMs * 1000 * Uniform(k, 2));
     sim::feed_bytes(kCheckPort, EpochBurst(receiver, k).bytes,
                     BurstStartUs(receiver, k) + jitter + byteUs, byteUs);
   }
   CheckRun run;
-  RunChecker({"--port", std::to_string(kCheckPort), "--baud", std::to_string(receiver.baud)});
+  std::vector<std::string> all{"--port", std::to_string(kCheckPort), "--baud",
+                               std::to_string(receiver.baud)};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  RunChecker(all);
   run.text = sim::stdout_text();
   const std::size_t at = run.text.find("  GPSTimeOffsetMs=");
   if (at != std::string::npos) {

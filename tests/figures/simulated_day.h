@@ -56,6 +56,10 @@ struct DayRun {
   int settings = 0;
   std::vector<std::uint64_t> setAtUs;  // when each setting was made
   double worstErrorMs = 0;             // the PC clock against the true time, the worst seen
+  // The PC clock minus the true time right after each setting: the least and
+  // the most (positive: ahead).
+  double setErrorMinMs = 0;
+  double setErrorMaxMs = 0;
   std::uint64_t endUs = 0;
 };
 
@@ -82,13 +86,21 @@ Report RunReport();
 // another, by its model.
 double TrueMeanDriftPpm(std::uint64_t fromUs, std::uint64_t toUs);
 
-// TockwiseCheck on the receiver with the PC clock pcClockMs off the true time.
+// TockwiseCheck on the receiver with the PC clock pcClockMs off the true time,
+// with these arguments besides --port and --baud (--seconds S: listened to
+// for S seconds, default 10), the receiver sending for long enough.
 struct CheckRun {
   std::string text;
   bool offsetGiven = false;
   int offsetMs = 0;
 };
-CheckRun RunCheckOn(const Receiver& receiver, const ClockCase& clock, int pcClockMs);
+CheckRun RunCheckOn(const Receiver& receiver, const ClockCase& clock, int pcClockMs,
+                    const std::vector<std::string>& arguments = {});
+
+// The GPSTimeOffsetMs Tockwise reads, at its start, from the Tockwise.ini of
+// the simulated day's folder (which --ini names to TockwiseCheck).
+const char* DayIniPath();
+int OffsetInDayIni();
 
 // Starts the simulation afresh: the PC clock right, then running by the case.
 void StartDay(const ClockCase& clock);

@@ -78,10 +78,10 @@ present SvcTockwise.exe "${service_manager[@]}" "${service_config[@]}" "${window
 absent SvcTockwise.exe "${serial[@]}" "${console_input[@]}" \
   "${port_list[@]}" "${settings_writing[@]}" SetSystemTime "${file_upkeep[@]}" "${sockets[@]}"
 
-# It reads the Windows Time service's configuration (RegGetValueA) to say
-# whether it sets the clock or only serves time.
+# TockwiseCheck reads the Windows Time service's configuration as Tockwise
+# does, and asks an NTP server (--ntp).
 present TockwiseCheck.exe "${serial[@]}" "${service_queries[@]}" "${port_list[@]}" "${token[@]}" \
-  "${settings_writing[@]}" GetModuleFileNameA RegGetValueA "${sockets[@]}"
+  "${settings_writing[@]}" GetModuleFileNameA RegGetValueA RegEnumKeyExA "${sockets[@]}"
 absent TockwiseCheck.exe "${service_manager[@]}" ChangeServiceConfig2A "${window[@]}" "${process[@]}" \
   SetSystemTime "${file_upkeep[@]}" "${event_log[@]}" "${clock_rate[@]}"
 

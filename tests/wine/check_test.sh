@@ -6,7 +6,8 @@
 # send; bounded by what a wrong count would give, not by a quiet machine's
 # precision), suggest the matching Tockwise.ini lines and exit with 0;
 # with --write it must put them into a Tockwise.ini in place; with the
-# receiver gone it must exit with 1. (On a pty every speed reads right: the
+# receiver's time 30 s ahead of the PC clock it must name the clock as off;
+# with the receiver gone it must exit with 1. (On a pty every speed reads right: the
 # speed search is tested natively.)
 source "$(dirname "$0")/lib.sh"
 build=$1
@@ -117,6 +118,28 @@ check "held: exit code 3 (was $refused_rc)" test "$refused_rc" -eq 3
 check "held: a clear refusal" grep -qF "TockwiseCheck cannot change $ini_win (error 32)" refused.log
 check "held: the file left alone" cmp -s original.ini Tockwise.ini
 check "held: no copy made" test ! -e Tockwise.ini.bak
+
+# A PC clock 30 s behind (the receiver's sentences 30 s ahead of it): the
+# clock is named as off by about that much, never "arrived -29890 ms after",
+# and the offset comes from the burst.
+kill "$sim_pid" 2>/dev/null
+wait "$sim_pid" 2>/dev/null
+"$sim" --talker GN --phase 0.$phase_ms --baud 9600 --offset-s 30 --duration 60 "$receiver" \
+  >behind_sim.log 2>&1 &
+sim_pid=$!
+sleep 1
+WINE_RUN_TIMEOUT=60 wine_run "$check_exe" --port 2 --seconds 8 >behind.txt 2>behind.err
+behind_rc=$?
+tr -d '\r' <behind.txt >behind.log
+cat behind.log
+check "30 s behind: exit code 0 (was $behind_rc)" test "$behind_rc" -eq 0
+check "30 s behind: the clock named as off" grep -qxF \
+  "GPSTimeOffsetMs from the burst: the PC clock is off, about 30 s behind." behind.log
+check "30 s behind: no arrival before its time told as after it" \
+  test "$(grep -c 'arrived -' behind.log)" -eq 0
+behind_offset=$(sed -n 's/^  GPSTimeOffsetMs=\(-\?[0-9]*\)$/\1/p' behind.log)
+check "30 s behind: the burst's offset within -50..+150 ms of the GGA's sending time (was ${behind_offset:-none})" \
+  burst_near "$behind_offset"
 
 kill "$sim_pid" 2>/dev/null
 wait "$sim_pid" 2>/dev/null

@@ -71,7 +71,8 @@ stop() {
 missing() {
   start 11
   sleep 5
-  verdict "nothing said in the first 5 s" test "$(logged)" = "Program startup"
+  verdict "nothing said in the first 5 s but the start and the port" test "$(logged)" = \
+    "$(printf '%s\n' "Program startup" "Tockwise PC Time Synchronization V0.0 (on com11 at 4800 bd)")"
   shown "COM11 cannot be opened: there is no such port (error 2); check GPSComPort in Tockwise.ini and that the receiver is plugged in" 30
   stop
 }

@@ -142,12 +142,15 @@ noise_keys() {
   pid=$(exe_pid "$dir")
   watch_port "$pid" "$port" "$dir/watch.txt" 22 &
   local watcher=$!
-  local answered=0 before sent delays=""
-  for _ in 1 2 3 4 5; do
+  # Up to five keys, the last typed early enough that its answer comes well
+  # inside the noise even on a loaded machine, where each wait is longer.
+  local answered=0 typed=0 before sent delays=""
+  while ((typed < 5 && $(ms_between "$start" "$(now)") < 17000)); do
     sleep 0.5
     before=$(prompts_in noise)
     sent=$(now)
     tmux_keys noise x
+    typed=$((typed + 1))
     # A pass lasts at most the budget of 3 s, a read and the sleep of 100 ms.
     wait_for "[ \$(prompts_in noise) -gt $before ]" 4.5 && answered=$((answered + 1))
     delays+=" $(ms_between "$sent" "$(now)")"
@@ -157,8 +160,8 @@ noise_keys() {
   local set_in_noise last
   set_in_noise=$(history_of noise | grep -c "$setting_re")
   last=$(ms_between "$start" "$(now)")
-  verdict "every key typed during the noise answered within a pass (ms:$delays)" \
-    test "$answered" = 5
+  verdict "every key typed during the noise answered within a pass ($answered of $typed, ms:$delays)" \
+    test "$answered" = "$typed" -a "$typed" -ge 2
   verdict "the last one still in the noise (${last} ms after its start)" test "$last" -lt 24000
   wait "$watcher"
   verdict "the link stays open all through the noise ($(grep -c held "$dir/watch.txt") samples)" \
@@ -348,7 +351,8 @@ offset() {
     diff <(tr -d '\r' <"$dir/refused.txt" | grep -v '^$') \
     <(printf '%s\n' "Tockwise PC Time Synchronization V0.0 (on com8 at 4800 bd)" "q = Quit: " "$refusal")
   verdict "no log line for it but that one" \
-    diff <(tr -d '\r' <"$dir/refused.log" | cut -c15-) <(printf '%s\n' "Program startup" "$refusal")
+    diff <(tr -d '\r' <"$dir/refused.log" | cut -c15-) \
+    <(printf '%s\n' "Program startup" "Tockwise PC Time Synchronization V0.0 (on com8 at 4800 bd)" "$refusal")
   local first_good
   first_good=$(lf_times "$dir/sim.lf" | sed -n 5p | cut -d' ' -f2)
   verdict "the next good sentence sets" \

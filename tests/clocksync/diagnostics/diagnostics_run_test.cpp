@@ -120,7 +120,8 @@ TEST(Diagnostics, AHealthyHourWritesWhatItAlwaysWrote) {
     texts += log.substr(at + 14, end - at - 14) + "|";
     at = end + 2;
   }
-  EXPECT_EQ(texts, "Program startup|" + firstSetting + "|" + secondSetting + "|Program shutdown|");
+  EXPECT_EQ(texts, "Program startup|Tockwise PC Time Synchronization V0.0 (on com1 at 4800 bd)|" +
+                       firstSetting + "|" + secondSetting + "|Program shutdown|");
 }
 
 // In service mode nobody sees the console: the lines go to the log alone.
