@@ -70,9 +70,17 @@ void PrintDelays(const Tally& tally, std::uint32_t listenedMs) {
     Print("  of the sky, wait for its fix and run again\n");
     return;
   }
-  Print("  GGA line feed after %s, by the PC clock: median %d ms,\n",
-        tally.fractions ? "its time" : "the top of its second", static_cast<int>(all.median));
-  Print("  spread %d ms (%d to %d ms, %d GGAs)\n", static_cast<int>(all.max - all.min),
+  const char* after = tally.fractions ? "its time" : "the top of its second";
+  if (tally.server.known) {
+    // By the PC clock with its offset against the server taken out.
+    Print("  GGA line feed after %s, by the NTP server's clock:\n", after);
+    Print("  median %d ms, ", static_cast<int>(all.median));
+  } else {
+    Print("  GGA line feed after %s, by the PC clock: median %d ms,\n", after,
+          static_cast<int>(all.median));
+    Print("  ");
+  }
+  Print("spread %d ms (%d to %d ms, %d GGAs)\n", static_cast<int>(all.max - all.min),
         static_cast<int>(all.min), static_cast<int>(all.max), all.count);
   PrintBurstDelays(tally, listenedMs);
 }

@@ -114,9 +114,10 @@ const ArgumentsRow kArguments[] = {
      5,
      "TockwiseCheck " TOCKWISE_VERSION ": asking the NTP server ::1 at "
      "port 123 "},
+    // Asked first, the server is not found: nothing is measured.
     {"--ntp with a receiver option measures the receiver",
      {"--ntp", "gps-pc", "--port", "3"},
-     1,
+     5,
      "TockwiseCheck " TOCKWISE_VERSION ": looking for a GPS receiver on COM3."},
     {"nothing after --ntp", {"--ntp"}, 2, "TockwiseCheck: a server must follow \"--ntp\""},
     {"--ntp, no host", {"--ntp", ":123"}, 2, "TockwiseCheck: no NTP server (HOST, HOST:PORT or"},

@@ -8,7 +8,12 @@
 # - ntp_responder.py: a clock shifted +250 ms and -3 s, reported within a few
 #   ms; leap indicator 3, stratum 0 and a kiss-of-death refused with exit code
 #   6, a wrong origin timestamp and a short packet with 7, silence and a name
-#   not found with 5, each with its words. The runs go side by side.
+#   not found with 5, each with its words.
+# - --port 1 --write --ntp against a responder shifted +400 ms (this PC's clock
+#   400 ms behind the server's) and a receiver on a pty COM1 whose GGA line
+#   feed comes 500 ms after its second by the server's clock (100 ms by this
+#   PC's): the offset written within 10 ms of 500.
+# The runs go side by side.
 source "$(dirname "$0")/lib.sh"
 own_network "$@" || exit 125
 build=$1
@@ -43,6 +48,7 @@ readonly -a RESPONDERS=(
   "origin|11071|0|origin"
   "short|11072|0|short"
   "silent|11051|0|silent"
+  "plus400|11400|400|none"
 )
 for row in "${RESPONDERS[@]}"; do
   IFS='|' read -r name port shift fault <<<"$row"
@@ -55,6 +61,13 @@ done
 # It answers from its start, its clock control off before anything else.
 check "chronyd started with its clock control off (-x)" \
   wait_for "grep -q 'Disabled control of system clock' chronyd.log" 5
+
+# The receiver: its GGA alone at 9600 bd, the line feed 100 ms into this PC's
+# second, which is 500 ms into the server's (400 ms ahead): its true delay.
+readonly TRUE_DELAY_MS=500
+feed=$(com_pty 1) || exit 1
+"$SANDBOX_REPO/tools/gps_receiver_sim" --phase 0.100 --baud 9600 --duration 120 "$feed" \
+  >receiver.log 2>&1 &
 
 # --- the runs, side by side ----------------------------------------------------
 ask() {  # NAME SERVER: runs --ntp SERVER, output in NAME.log, exit code in NAME.rc
@@ -72,6 +85,14 @@ for row in "${RESPONDERS[@]}"; do
   asking+=($!)
 done
 ask unknown no-such-server.invalid &
+asking+=($!)
+measure() {  # the receiver against the +400 ms server, written into write.ini
+  WINE_RUN_TIMEOUT=120 wine_run "$check_exe" --port 1 --seconds 6 --ntp 127.0.0.1:11400 \
+    --write --ini "$(winepath -w "$work/write.ini")" >write.raw 2>write.err
+  echo $? >write.rc
+  tr -d '\r' <write.raw >write.log
+}
+measure &
 asking+=($!)
 wait "${asking[@]}"
 echo "the runs took $((($(date +%s%3N) - started) / 100))00 ms side by side"
@@ -118,6 +139,16 @@ for row in "${REFUSALS[@]}"; do
   check "$name: no offset taken" no_offset "$name"
 done
 grep -v '^  [0-9]:' kod.log
+
+cat write.log
+written=$(tr -d '\r' <write.ini 2>/dev/null | sed -n 's/^GPSTimeOffsetMs=//p')
+echo "written: GPSTimeOffsetMs=${written:-none}, true delay $TRUE_DELAY_MS ms"
+check "--write --ntp: exit code 0 (got $(cat write.rc))" exit_code write 0
+check "--write --ntp: the delay by the server's clock" \
+  said write "GGA line feed after the top of its second, by the NTP server's clock:"
+# A fault leaves the PC clock's 400 ms in (about 100) or a burst's figure.
+check "--write --ntp: the offset written within 10 ms of the true delay" \
+  test -n "$written" -a "${written:-0}" -ge $((TRUE_DELAY_MS - 10)) -a "${written:-0}" -le $((TRUE_DELAY_MS + 10))
 
 kill "$chronyd_pid" 2>/dev/null
 wait "$chronyd_pid" 2>/dev/null
