@@ -25,9 +25,9 @@ void PrintServerOffsetNote(const ClockReference& reference) {
   char size[32], bound[32];
   FormatMs(reference.offsetNs < 0 ? -reference.offsetNs : reference.offsetNs, size);
   FormatMs(reference.boundNs, bound);
+  const char* way = reference.offsetNs < 0 ? "ahead of" : "behind";
   Print("GPSTimeOffsetMs by the NTP server's clock: this PC's clock was %s ms\n", size + 1);
-  Print("%s it, and that was taken out of every GGA's delay. The offset is as right\n",
-        reference.offsetNs < 0 ? "ahead of" : "behind");
+  Print("%s it, and that was taken out of every GGA's delay. The offset is as right\n", way);
   Print("as the server's clock, to within %s ms (half the largest round trip), whatever\n",
         bound + 1);
   Print("this PC's clock says.\n");

@@ -71,17 +71,18 @@ void PrintDelays(const Tally& tally, std::uint32_t listenedMs) {
     return;
   }
   const char* after = tally.fractions ? "its time" : "the top of its second";
+  const int median = static_cast<int>(all.median);
+  const int spread = static_cast<int>(all.max - all.min);
   if (tally.server.known) {
     // By the PC clock with its offset against the server taken out.
     Print("  GGA line feed after %s, by the NTP server's clock:\n", after);
-    Print("  median %d ms, ", static_cast<int>(all.median));
+    Print("  median %d ms, spread %d ms (%d to %d ms, %d GGAs)\n", median, spread,
+          static_cast<int>(all.min), static_cast<int>(all.max), all.count);
   } else {
-    Print("  GGA line feed after %s, by the PC clock: median %d ms,\n", after,
-          static_cast<int>(all.median));
-    Print("  ");
+    Print("  GGA line feed after %s, by the PC clock: median %d ms,\n", after, median);
+    Print("  spread %d ms (%d to %d ms, %d GGAs)\n", spread, static_cast<int>(all.min),
+          static_cast<int>(all.max), all.count);
   }
-  Print("spread %d ms (%d to %d ms, %d GGAs)\n", static_cast<int>(all.max - all.min),
-        static_cast<int>(all.min), static_cast<int>(all.max), all.count);
   PrintBurstDelays(tally, listenedMs);
 }
 
