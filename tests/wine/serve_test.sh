@@ -33,6 +33,13 @@ run_script() {
   return "$rc"
 }
 said() { grep -qF -- "$2" "$SANDBOX_RUN/$1.out"; }
+# ends_with CODE WHAT NAME [ARGS...]: runs the script and checks its exit code.
+ends_with() {
+  local code=$1 what=$2 rc=0
+  shift 2
+  run_script "$@" || rc=$?
+  check "$what: exit code $code (got $rc)" test "$rc" -eq "$code"
+}
 reg_set() { wine reg add "$1" /v "$2" /t "$3" /d "$4" /f /reg:64 </dev/null >/dev/null 2>&1; }
 # value KEY NAME: "TYPE DATA" as reg query prints them; empty when missing.
 value() {
@@ -91,7 +98,8 @@ setup_folder() {
 
 # --- the firewall rule, as text ---------------------------------------------------
 firewall_text() {
-  local script=$SANDBOX_REPO/packaging/timeserver.cmd
+  local script=$SANDBOX_RUN/timeserver.txt
+  tr -d '\r' <"$SANDBOX_REPO/packaging/timeserver.cmd" >"$script"
   check "the rule's name" grep -qx 'set "RULE=Tockwise NTP server (UDP 123)"' "$script"
   check "/serve adds an inbound rule for UDP port 123 by that name, its exit code checked" \
     grep -qxF -A1 'netsh advfirewall firewall add rule name="!RULE!" dir=in action=allow protocol=UDP localport=123 >nul 2>&1' "$script"
@@ -103,9 +111,7 @@ firewall_text() {
 
 # --- /serve, install.cmd /serve (a second one), uninstall.cmd --------------------
 serve_and_put_back() {
-  local rc=0
-  run_script timeserver.cmd /serve || rc=$?
-  check "timeserver.cmd /serve: exit code 0 (got $rc)" test "$rc" -eq 0
+  ends_with 0 "timeserver.cmd /serve" timeserver.cmd /serve
   check "it says Windows Time serves the clock" said timeserver.cmd \
     "Windows Time serves this PC's clock to the network (NTP, UDP port 123): its NTP"
   check "  ... and names the firewall rule" said timeserver.cmd \
@@ -118,18 +124,14 @@ serve_and_put_back() {
   check "  ... the triggers too" test "$(value "$SAVED\\TriggerInfo\\0" Type)" = "REG_DWORD 0x7"
   check "  ... and that Windows Time was stopped" test "$(value "$SAVED" Running)" = "REG_DWORD 0x0"
 
-  rc=0
-  run_script install.cmd /serve /quiet || rc=$?
   # Wine's sc knows no failureflag (exit code 8 without /serve, install_test.sh).
-  check "install.cmd /serve /quiet: exit code 8 as without /serve (got $rc)" test "$rc" -eq 8
+  ends_with 8 "install.cmd /serve /quiet" install.cmd /serve /quiet
   check "it runs timeserver.cmd /serve once the service runs" said install.cmd \
     "Windows Time serves this PC's clock to the network (NTP, UDP port 123): its NTP"
   check "  ... the first copy of the old values stays" test "$(value "$SAVED" Type)" = "REG_SZ NTP"
   check "  ... Windows Time runs" test "$(w32time_state)" = RUNNING
 
-  rc=0
-  run_script uninstall.cmd /quiet || rc=$?
-  check "uninstall.cmd: exit code 0 (got $rc)" test "$rc" -eq 0
+  ends_with 0 "uninstall.cmd" uninstall.cmd /quiet
   check "it says Windows Time is put back" said uninstall.cmd \
     "Windows Time is set up again as it was before install.cmd /serve; firewall rule"
   check "every value as it was found (one not there deleted)" values_are before
@@ -142,19 +144,13 @@ serve_and_put_back() {
 
 # --- the refusals -------------------------------------------------------------------
 refusals() {
-  local rc=0
-  run_script timeserver.cmd /restore || rc=$?
-  check "/restore with nothing kept: exit code 0 (got $rc)" test "$rc" -eq 0
+  ends_with 0 "/restore with nothing kept" timeserver.cmd /restore
   check "  ... and says so" said timeserver.cmd \
     "Windows Time was not set up by install.cmd /serve: left as it is."
-  rc=0
-  run_script timeserver.cmd || rc=$?
-  check "timeserver.cmd alone: exit code 1 (got $rc)" test "$rc" -eq 1
+  ends_with 1 "timeserver.cmd alone" timeserver.cmd
   wine sc delete w32time </dev/null >/dev/null 2>&1
   wine reg delete "$W32" /f /reg:64 </dev/null >/dev/null 2>&1
-  rc=0
-  run_script timeserver.cmd /serve || rc=$?
-  check "no Windows Time: exit code 2 (got $rc)" test "$rc" -eq 2
+  ends_with 2 "no Windows Time" timeserver.cmd /serve
   check "  ... and says so" said timeserver.cmd \
     "The Windows Time service (W32Time) is not installed on this PC: it cannot serve time."
   check_fails "  ... nothing is kept" key_exists "$SAVED"
