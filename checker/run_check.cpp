@@ -5,6 +5,10 @@
 
 #include "checker/console/check_options.h"
 #include "checker/console/print.h"
+#include "checker/ntp/ntp_check.h"
+#include "checker/ntp/ntp_query.h"
+#include "checker/ntp/ntp_reference.h"
+#include "checker/search/clock_reference.h"
 #include "checker/search/port_check.h"
 #include "checker/search/report.h"
 #include "checker/settings/ini_file.h"
@@ -69,9 +73,16 @@ int RunCheck(int argc, char** argv) {
   }
   if (options.reportPath != nullptr) return RunStatsReport(options.reportPath, options.out);
   if (options.status) return RunStatus(options);
+  const std::uint16_t ntpPort = options.ntpPort != 0 ? options.ntpPort : kNtpPort;
+  if (NtpOnly(options)) return RunNtpCheck(options.ntpHost, ntpPort);
   int ports[kPortSlots];
   const int count = PortsToTry(options, ports);
   PrintHeader(ports, count);
+  ClockReference server;
+  if (count > 0 && options.ntpHost[0] != '\0') {
+    const int failed = MeasureClockReference(options.ntpHost, ntpPort, server);
+    if (failed != 0) return failed;
+  }
   ReadIniSettings(options, ini);
   Suggestion receivers[kReceiverSlots];
   Suggestion waiting[kReceiverSlots];  // GGAs without a fix yet
@@ -79,6 +90,7 @@ int RunCheck(int argc, char** argv) {
   int waitingCount = 0;
   for (int i = 0; i < count; ++i) {
     const PortResult result = CheckPort(ports[i], options, tally);
+    TakeOutClockOffset(server, tally);
     PrintPortResult(ports[i], result, tally);
     if (result.verdict != PortVerdict::kNmea || found == kReceiverSlots) continue;
     if (SuggestSettings(tally, ports[i], result.baud, ini, options.offline, receivers[found])) {
@@ -86,6 +98,10 @@ int RunCheck(int argc, char** argv) {
     } else if (tally.ggaTalkerCount > 0 && waitingCount < kReceiverSlots) {
       SuggestPortAndSpeed(ports[i], result.baud, ini, waiting[waitingCount++]);
     }
+  }
+  if (server.known) {
+    const int moved = ConfirmClockReference(options.ntpHost, ntpPort, server);
+    if (moved != 0) return moved;
   }
   PrintTimeRights();
   if (found == 0 && waitingCount > 0) {

@@ -2,7 +2,8 @@
 # remade with every build when the programs or the package sources change
 # (target "msi"; "package" builds everything first, so it makes the zip and
 # the msi). packaging/msi/build-msi makes it from a folder of the release's
-# files: the stripped programs, README.txt, DEPLOY.txt and Tockwise.ini.sample.
+# files: the stripped programs, README.txt, DEPLOY.txt, Tockwise.ini.sample and
+# timeserver.cmd.
 if(NOT WIN32 OR NOT TARGET SvcTockwise)
   return()
 endif()
@@ -48,11 +49,13 @@ add_custom_command(
   ${TOCKWISE_SIGN_STAGED}
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/packaging/README.txt
           ${CMAKE_BINARY_DIR}/packaging/DEPLOY.txt
-          ${CMAKE_BINARY_DIR}/packaging/Tockwise.ini.sample ${TOCKWISE_MSI_FILES}
+          ${CMAKE_BINARY_DIR}/packaging/Tockwise.ini.sample
+          ${CMAKE_BINARY_DIR}/packaging/timeserver.cmd ${TOCKWISE_MSI_FILES}
   COMMAND ${CMAKE_SOURCE_DIR}/packaging/msi/build-msi ${TOCKWISE_MSI} ${PROJECT_VERSION}
           ${TOCKWISE_MSI_FILES} ${TOCKWISE_MSI_WITH_CHECK}
   DEPENDS ${TOCKWISE_PACKAGE_PROGRAMS} TockwiseChecks ${msi_sources} ${CMAKE_BINARY_DIR}/packaging/README.txt
           ${CMAKE_BINARY_DIR}/packaging/DEPLOY.txt ${CMAKE_BINARY_DIR}/packaging/Tockwise.ini.sample
+          ${CMAKE_BINARY_DIR}/packaging/timeserver.cmd
   COMMENT "Building Tockwise-${PROJECT_VERSION}-win64.msi"
   VERBATIM)
 add_custom_target(msi ALL DEPENDS ${TOCKWISE_MSI})

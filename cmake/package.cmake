@@ -16,7 +16,8 @@ set(TOCKWISE_UPGRADE_CODE 5E0C6F7A-3B52-4C8E-9D1B-7A4F2E6C8B31)
 string(UUID TOCKWISE_PRODUCT_CODE NAMESPACE ${TOCKWISE_UPGRADE_CODE}
        NAME "Tockwise ${PROJECT_VERSION}" TYPE SHA1 UPPER)
 
-set(TOCKWISE_PACKAGE_TEXTS install.cmd uninstall.cmd Tockwise.ini.sample README.txt DEPLOY.txt)
+set(TOCKWISE_PACKAGE_TEXTS install.cmd uninstall.cmd timeserver.cmd Tockwise.ini.sample README.txt
+                           DEPLOY.txt)
 foreach(name ${TOCKWISE_PACKAGE_TEXTS})
   configure_file(${CMAKE_SOURCE_DIR}/packaging/${name} ${CMAKE_BINARY_DIR}/packaging/${name}
                  @ONLY NEWLINE_STYLE CRLF)

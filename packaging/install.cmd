@@ -3,7 +3,7 @@ rem Installs Tockwise as the Windows service "SvcTockwise", run from the
 rem folder it was unpacked into. Run it as administrator. Running it again is
 rem safe: it stops the service, sets it up afresh for this folder and starts it.
 rem
-rem   install.cmd [/quiet]
+rem   install.cmd [/quiet] [/serve]
 rem
 rem Exit codes (README.txt lists them too):
 rem   0 installed and running
@@ -22,6 +22,12 @@ rem  11 the folder's permissions could not be set (icacls)
 rem  12 ended before it could start its work (with /quiet: its messages could
 rem     not be written to %TEMP%)
 rem  13 the folder's name has a letter outside the system's ANSI code page
+rem  20 installed and running, but with /serve Windows Time could not be set up
+rem     as this site's time server (timeserver.cmd says why)
+rem
+rem With /serve, once the service runs, timeserver.cmd /serve makes Windows
+rem Time serve the clock Tockwise keeps to the network (see timeserver.cmd);
+rem uninstall.cmd puts Windows Time back as it was.
 rem
 rem With /quiet it never waits for a key, and its messages go to the console
 rem and are added to install.log in the folder. Without /quiet it waits for a
@@ -43,6 +49,10 @@ set "DRIVE=%~d0"
 set "HEAD=%FOLDER:~0,2%"
 set "QUIET="
 if /i "%~1"=="/quiet" set "QUIET=1"
+if /i "%~2"=="/quiet" set "QUIET=1"
+set "SERVE="
+if /i "%~1"=="/serve" set "SERVE=1"
+if /i "%~2"=="/serve" set "SERVE=1"
 set "NOBANG=%FOLDER:!=%"
 setlocal EnableDelayedExpansion
 set "SERVICE=SvcTockwise"
@@ -156,6 +166,8 @@ if "!STATE!"=="2" (
 )
 if not "!STATE!"=="4" goto :not_running
 echo Service !SERVICE! is running ^(sc query: RUNNING^). Tockwise writes its log to Tockwise.log in this folder, or in the folder LogPath names in Tockwise.ini.
+if defined SERVE call :serve_time
+if defined SERVE_FAILED goto :serve_failed
 if defined SETTING_FAILED goto :setting_failed
 set "RC=0"
 exit /b 0
@@ -476,6 +488,22 @@ if exist "!RUN_OUT!" type "!RUN_OUT!">>"!FOLDER!install.log"
 if exist "!RUN_OUT!" del "!RUN_OUT!" >nul 2>&1
 exit /b 0
 
+rem /serve: Windows Time as this site's time server, by timeserver.cmd in this
+rem folder (the current one since cd /d; by its bare name, so that nothing of
+rem the folder's name passes through call).
+:serve_time
+set "SERVE_FAILED="
+if not exist "!FOLDER!timeserver.cmd" (
+  echo timeserver.cmd is missing from this folder: Windows Time was not set up to serve time.
+  set "SERVE_RC=2"
+  set "SERVE_FAILED=1"
+  exit /b 0
+)
+call timeserver.cmd /serve
+set "SERVE_RC=!errorlevel!"
+if not "!SERVE_RC!"=="0" set "SERVE_FAILED=1"
+exit /b 0
+
 rem --- endings -------------------------------------------------------------
 
 :passing_folder
@@ -566,6 +594,12 @@ exit /b 0
 echo The service !SERVICE! started but is not running now ^(sc query: STATE !STATE!, exit code !EXIT_CODE!^).
 echo Tockwise.exe could not start or ended at once: see "If the service stops" in README.txt.
 set "RC=1"
+exit /b 0
+
+:serve_failed
+echo The service !SERVICE! runs, but Windows Time could not be set up as this site's time server
+echo ^(timeserver.cmd ended with exit code !SERVE_RC!^). uninstall.cmd puts back what was changed.
+set "RC=20"
 exit /b 0
 
 :setting_failed

@@ -19,6 +19,12 @@ rem   7 Tockwise is installed by its Windows Installer package
 rem   9 the service runs another folder's SvcTockwise.exe
 rem  12 ended before it could start its work (with /quiet: its messages could
 rem     not be written to %TEMP%)
+rem  21 removed, but Windows Time could not be put back as it was before
+rem     install.cmd /serve (the values kept for it stay: run uninstall.cmd again)
+rem
+rem Where install.cmd /serve set Windows Time up as this site's time server,
+rem timeserver.cmd /restore puts it back as it was and takes its firewall rule
+rem away, before the registry key that keeps the old values goes.
 rem
 rem With /quiet it never waits for a key, and its messages go to the console
 rem and are added to uninstall.log in the folder; without it, it waits for a
@@ -78,8 +84,11 @@ echo Service !SERVICE! is not installed.
 call :end_tockwise
 
 :registry
-rem The key and the event source go only while they name this folder.
+call :restore_time
+rem The key and the event source go only while they name this folder; the key
+rem stays while it keeps Windows Time's old values.
 call :value_names_this_folder "!KEY!" InstallPath ""
+if defined RESTORE_FAILED goto :event_source
 if not "!OURS!"=="yes" goto :event_source
 reg delete "!KEY!" /f /reg:64 >"!OUT!" 2>&1
 if errorlevel 1 goto :registry_failed
@@ -103,10 +112,24 @@ if not errorlevel 1 echo Registry key !VENDOR_KEY! removed ^(it was empty^).
 if exist "!FOLDER!Shutdown.flg" del "!FOLDER!Shutdown.flg" >nul 2>&1
 if exist "!FOLDER!Shutdown.flg" echo Could not delete Shutdown.flg; delete it by hand.
 echo Tockwise.log and Tockwise.ini stay in the install folder; delete the folder to remove them.
+if defined RESTORE_FAILED goto :restore_failed
 set "RC=0"
 exit /b 0
 
 rem --- subroutines ---------------------------------------------------------
+
+rem Windows Time back as it was before install.cmd /serve (timeserver.cmd says
+rem so when there is nothing to put back). It runs from this folder by its
+rem bare name, so that nothing of the folder's name passes through call.
+:restore_time
+set "RESTORE_FAILED="
+if not exist "!FOLDER!timeserver.cmd" exit /b 0
+cd /d "!FOLDER!"
+if errorlevel 1 exit /b 0
+call timeserver.cmd /restore
+set "RESTORE_RC=!errorlevel!"
+if not "!RESTORE_RC!"=="0" set "RESTORE_FAILED=1"
+exit /b 0
 
 rem Stops the service when it runs. It reports STOPPED once Tockwise has ended;
 rem a Tockwise the service no longer controls is ended through the flag file.
@@ -306,6 +329,12 @@ exit /b 0
 echo Could not remove the service !SERVICE!.
 call :sc_failed
 set "RC=6"
+exit /b 0
+
+:restore_failed
+echo Windows Time could not be put back as it was before install.cmd /serve ^(timeserver.cmd
+echo ended with exit code !RESTORE_RC!^); its old values stay kept: run uninstall.cmd again.
+set "RC=21"
 exit /b 0
 
 :registry_failed

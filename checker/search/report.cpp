@@ -8,6 +8,7 @@
 #include "checker/search/date_report.h"
 #include "checker/search/delay_stats.h"
 #include "clocksync/link/build_date.h"
+#include "clocksync/settings/time_service_role.h"
 #include "platform/time_rights.h"
 
 namespace {
@@ -69,10 +70,19 @@ void PrintDelays(const Tally& tally, std::uint32_t listenedMs) {
     Print("  of the sky, wait for its fix and run again\n");
     return;
   }
-  Print("  GGA line feed after %s, by the PC clock: median %d ms,\n",
-        tally.fractions ? "its time" : "the top of its second", static_cast<int>(all.median));
-  Print("  spread %d ms (%d to %d ms, %d GGAs)\n", static_cast<int>(all.max - all.min),
-        static_cast<int>(all.min), static_cast<int>(all.max), all.count);
+  const char* after = tally.fractions ? "its time" : "the top of its second";
+  const int median = static_cast<int>(all.median);
+  const int spread = static_cast<int>(all.max - all.min);
+  if (tally.server.known) {
+    // By the PC clock with its offset against the server taken out.
+    Print("  GGA line feed after %s, by the NTP server's clock:\n", after);
+    Print("  median %d ms, spread %d ms (%d to %d ms, %d GGAs)\n", median, spread,
+          static_cast<int>(all.min), static_cast<int>(all.max), all.count);
+  } else {
+    Print("  GGA line feed after %s, by the PC clock: median %d ms,\n", after, median);
+    Print("  spread %d ms (%d to %d ms, %d GGAs)\n", spread, static_cast<int>(all.min),
+          static_cast<int>(all.max), all.count);
+  }
   PrintBurstDelays(tally, listenedMs);
 }
 
@@ -146,19 +156,29 @@ void PrintTimeRights() {
     Print("for a console not started as administrator. Tockwise will set the clock when\n");
     Print("run as the service or as administrator.\n");
   }
-  switch (platform::time_service_state()) {
-    case platform::TimeServiceState::kRunning:
+  switch (LookAtTimeService()) {
+    case TimeServiceRole::kSetsClock:
       Print("Other time setters: the Windows Time service (W32Time) is running. It sets the\n");
       Print("clock too, and the two would take turns: stop it and disable it while Tockwise\n");
       Print("runs (as administrator: sc stop w32time, then sc config w32time start= disabled).\n");
       return;
-    case platform::TimeServiceState::kStopped:
+    case TimeServiceRole::kServesOnly:
+      // Its client off and Type NoSync (install.cmd /serve): it reads the
+      // clock Tockwise keeps and gives it to the network.
+      Print("Other time setters: the Windows Time service (W32Time) is running, but only\n");
+      Print("serving time to the network, not setting the clock: no conflict with Tockwise.\n");
+      return;
+    case TimeServiceRole::kIdle:
+      Print("Other time setters: the Windows Time service (W32Time) is running, but it\n");
+      Print("neither sets the clock nor serves time: no conflict with Tockwise.\n");
+      return;
+    case TimeServiceRole::kStopped:
       Print("Other time setters: the Windows Time service (W32Time) is not running.\n");
       return;
-    case platform::TimeServiceState::kNotInstalled:
+    case TimeServiceRole::kNotInstalled:
       Print("Other time setters: the Windows Time service (W32Time) is not installed.\n");
       return;
-    case platform::TimeServiceState::kUnknown:
+    case TimeServiceRole::kUnknown:
       Print("Other time setters: the state of the Windows Time service (W32Time) could not\n");
       Print("be read.\n");
       return;

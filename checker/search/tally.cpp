@@ -84,6 +84,7 @@ void ResetTally(Tally& tally) {
   tally.fractions = false;
   tally.delayCount = 0;
   tally.dateSeen = false;
+  tally.server = ClockReference{};
 }
 
 void TallyLine(Tally& tally, const char* text, const platform::SystemTime& arrival,

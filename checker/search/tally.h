@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "checker/ntp/ntp_reference.h"
 #include "clocksync/link/nmea_date.h"
 #include "platform/clock.h"
 
@@ -47,6 +48,9 @@ struct Tally {
   bool dateSeen;
   NmeaDate date;
   platform::SystemTime dateArrival;
+  // The PC clock against an NTP server, taken out of every delay; not known:
+  // the delays are by the PC clock (clock_reference).
+  ClockReference server;
 };
 
 void ResetTally(Tally& tally);

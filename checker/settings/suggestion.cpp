@@ -6,6 +6,7 @@
 
 #include "checker/console/print.h"
 #include "checker/search/burst_timing.h"
+#include "checker/search/clock_reference.h"
 #include "checker/search/offset_note.h"
 #include "checker/search/spread_verdict.h"
 #include "checker/settings/fix_qualities.h"
@@ -134,6 +135,7 @@ bool SuggestSettings(const Tally& tally, int port, std::uint32_t baud, const Ini
   s.figures = OffsetFigures{StatsOf(tally, chosen), timing.stats, timing.enough, s.clockOff};
   s.offset = ChooseOffset(s.figures, offline);
   s.fractions = tally.fractions;
+  s.server = tally.server;
   CompareWith(s, there);
   return true;
 }
@@ -172,7 +174,11 @@ void PrintSuggestion(const Suggestion& s) {
   // The line on the offset in force comes before the PC clock's caveat and
   // after the burst's words.
   if (!s.offsetNeeded && s.offset.source == OffsetSource::kPcClock) PrintNoOffsetLine(s);
-  PrintOffsetNote(s.offset, s.figures);
+  if (s.server.known && s.offset.source == OffsetSource::kPcClock) {
+    PrintServerOffsetNote(s.server);
+  } else {
+    PrintOffsetNote(s.offset, s.figures);
+  }
   if (!s.offsetNeeded && s.offset.source == OffsetSource::kBurst) PrintNoOffsetLine(s);
   PrintSpreadVerdict(s.figures.pcDelay);
   if (s.offset.source != OffsetSource::kPcClock) return;

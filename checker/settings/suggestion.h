@@ -26,6 +26,7 @@ struct Suggestion {
   bool waitsForFix;       // GGAs but none with a fix yet: the port and speed only
   OffsetFigures figures;  // the delay by the PC clock and after the burst's first byte
   OffsetChoice offset;
+  ClockReference server;       // known: the delays by an NTP server's clock
   const char* against;         // the Tockwise.ini compared with; null: the defaults
   std::int32_t offsetInForce;  // its GPSTimeOffsetMs
 };

@@ -7,6 +7,7 @@ UPDATE `ServiceInstall` SET `ErrorControl` = 32769 WHERE `ServiceInstall` = 'Svc
 UPDATE `File` SET `FileName` = 'SVCTOC~1.EXE|SvcTockwise.exe' WHERE `File` = 'SvcTockwise.exe'
 UPDATE `File` SET `FileName` = 'TOCKWI~1.EXE|TockwiseCheck.exe' WHERE `File` = 'TockwiseCheck.exe'
 UPDATE `File` SET `FileName` = 'TOCKWI~1.SAM|Tockwise.ini.sample' WHERE `File` = 'Tockwise.ini.sample'
+UPDATE `File` SET `FileName` = 'TIMESE~1.CMD|timeserver.cmd' WHERE `File` = 'timeserver.cmd'
 -- Tockwise.ini: installed only when absent (NeverOverwrite 128), kept on
 -- upgrades and on removal (Permanent 16); 64-bit component (256).
 UPDATE `Component` SET `Attributes` = 400 WHERE `Component` = 'Settings'
@@ -85,7 +86,7 @@ INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('SetArpInsta
 INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('SetArpHelpLink', 51, 'ARPHELPLINK', '[INSTALLDIR]README.txt')
 INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('SetArpHelpLink', 1002)
 -- Public properties reach the elevated part of a managed install only when listed here.
-UPDATE `Property` SET `Value` = 'WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED;INSTALLDIR;TOCKWISEFOLDER;TOCKWISESERVICE;TOCKWISEOWNSERVICE;COMPORT;BAUDRATE;SYNCINTERVAL;TALKERS;FIXQUALITIES;TIMEOFFSETMS' WHERE `Property` = 'SecureCustomProperties'
+UPDATE `Property` SET `Value` = 'WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED;INSTALLDIR;TOCKWISEFOLDER;TOCKWISESERVICE;TOCKWISEOWNSERVICE;COMPORT;BAUDRATE;SYNCINTERVAL;TALKERS;FIXQUALITIES;TIMEOFFSETMS;SERVE' WHERE `Property` = 'SecureCustomProperties'
 -- Settings given as properties are checked before anything is installed: a
 -- value Tockwise would misread (COMPORT=COM3 reads as COM0) is refused with a
 -- message. The custom action CheckSettings (TockwiseChecks.dll, immediate)
@@ -110,3 +111,19 @@ INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT INSTALLD
 -- A SvcTockwise of a zip install (not this product, or its program outside the
 -- folder this product was installed to) is not taken over.
 INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT TOCKWISESERVICE OR Installed OR WIX_DOWNGRADE_DETECTED OR (WIX_UPGRADE_DETECTED AND TOCKWISEOWNSERVICE AND TOCKWISESERVICE ~>< TOCKWISEOWNSERVICE)', 'The service SvcTockwise is installed, but not by this package (its program: [TOCKWISESERVICE]). If Tockwise was installed from the zip, remove it with uninstall.cmd in its folder first: the package does not take over a zip install.')
+-- SERVE=1: Windows Time as this site's time server for the clock Tockwise
+-- keeps, by timeserver.cmd, the script the zip's install.cmd /serve runs.
+-- Deferred and as LocalSystem (3106: 34 a program with a working folder, 1024
+-- deferred, 2048 no impersonation), once the service has started; a failure
+-- fails the install, whose rollback puts Windows Time back (2338: 34, 256
+-- rollback, 2048). An upgrade without SERVE keeps what an older version set.
+-- The removal (not the older version's removal within an upgrade) puts Windows
+-- Time back and takes the firewall rule away while the script is still there.
+INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('ServeTimeRollback', 2338, 'INSTALLDIR', '"[System64Folder]cmd.exe" /c ""[INSTALLDIR]timeserver.cmd" /restore"')
+INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('ServeTime', 3106, 'INSTALLDIR', '"[System64Folder]cmd.exe" /c ""[INSTALLDIR]timeserver.cmd" /serve"')
+INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('RestoreTime', 3106, 'INSTALLDIR', '"[System64Folder]cmd.exe" /c ""[INSTALLDIR]timeserver.cmd" /restore"')
+INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('ServeTimeRollback', 'SERVE="1" AND NOT REMOVE~="ALL"', 5910)
+INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('ServeTime', 'SERVE="1" AND NOT REMOVE~="ALL"', 5920)
+INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('RestoreTime', 'REMOVE~="ALL" AND NOT UPGRADINGPRODUCTCODE', 1950)
+-- SERVE takes 1 only: another value would be read as "no" without a word.
+INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT SERVE OR SERVE="1"', 'SERVE=[SERVE] is refused: give SERVE=1 to make Windows Time serve the clock of this PC to the network, or leave it out.')

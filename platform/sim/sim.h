@@ -69,6 +69,11 @@ void set_utc(const platform::SystemTime& time);
 platform::SystemTime utc();
 // The clock as 100-ns units since 1601, as a FILETIME holds it (precisely).
 std::uint64_t utc_100ns();
+// The true time (100-ns units since 1601), which a simulated time server
+// keeps: at reset the PC clock's value plus the time base, so that the PC
+// clock is right until a test sets it or gives it a drift.
+std::uint64_t true_utc_100ns();
+void set_true_utc(const platform::SystemTime& time);
 // The next set_system_time fails (once); or every one fails while set. The
 // failure leaves error 1314 (the privilege is missing) unless told otherwise.
 void fail_next_set_time();

@@ -19,12 +19,13 @@ struct ClockState {
   std::uint64_t sleptUs = 0;
   std::uint32_t tickBase = 0;
   sim::PcClock model = sim::kIdealPcClock;
-  std::uint64_t anchorUs = 0;     // the time base when the clock was last set
-  std::uint64_t anchorUnits = 0;  // FILETIME units it was set to
-  double anchorRateGainUs = 0;    // rate_gained_us at the anchor
-  double ratePpm = 0;             // the rate SetSystemTimeAdjustment gives, beside the model's
-  std::uint64_t rateSinceUs = 0;  // since when
-  double rateGainBeforeUs = 0;    // and what the earlier rates had gained by then
+  std::uint64_t trueUnitsAtZero = 0;  // the true time when the time base reads 0
+  std::uint64_t anchorUs = 0;         // the time base when the clock was last set
+  std::uint64_t anchorUnits = 0;      // FILETIME units it was set to
+  double anchorRateGainUs = 0;        // rate_gained_us at the anchor
+  double ratePpm = 0;                 // the rate SetSystemTimeAdjustment gives, beside the model's
+  std::uint64_t rateSinceUs = 0;      // since when
+  double rateGainBeforeUs = 0;        // and what the earlier rates had gained by then
   bool failNextSet = false;
   bool setAlwaysFails = false;
   std::uint32_t toleranceMs = 0;
@@ -115,6 +116,7 @@ void reset_clock() {
   clock() = ClockState{};
   platform::SystemTime start{2024, 3, 2, 5, 12, 0, 0, 0};
   sim::set_utc(start);
+  clock().trueUnitsAtZero = clock().anchorUnits;
 }
 
 const sim::ResetHook clockReset(reset_clock);
@@ -173,6 +175,17 @@ void set_utc(const platform::SystemTime& time) {
 
 std::uint64_t utc_100ns() {
   return pc_units_at(clock().nowUs);
+}
+
+std::uint64_t true_utc_100ns() {
+  return clock().trueUnitsAtZero + clock().nowUs * kUnitsPerUs;
+}
+
+void set_true_utc(const platform::SystemTime& time) {
+  platform::FileTime ft{};
+  if (!platform::system_time_to_file_time(time, ft)) return;
+  const std::uint64_t units = (std::uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime;
+  clock().trueUnitsAtZero = units - clock().nowUs * kUnitsPerUs;
 }
 
 void set_pc_clock(const PcClock& model) {

@@ -10,7 +10,7 @@
 
 namespace sim::internal {
 
-enum class HandleKind { kFile, kDevice, kConsole, kRegistry, kService, kJob, kOther };
+enum class HandleKind { kFile, kDevice, kConsole, kRegistry, kService, kJob, kSocket, kOther };
 
 struct HandleCloser {
   HandleKind kind;

@@ -23,6 +23,7 @@ struct ArgumentsRow {
 };
 
 const std::string kLongPath = "C:\\" + std::string(509, 'x');  // 512 characters: one too many
+const std::string kLongHost(254, 'h');                         // a DNS name has at most 253
 
 // No ports in the simulation: a run that gets past its arguments ends with 1.
 const ArgumentsRow kArguments[] = {
@@ -102,6 +103,55 @@ const ArgumentsRow kArguments[] = {
      {"--status", "--ini", "D:\\Tockwise\\Tockwise.ini"},
      4,
      "TockwiseCheck " TOCKWISE_VERSION ": Tockwise's status at "},
+    {"--status with --ntp",
+     {"--status", "--ntp", "gps-pc"},
+     2,
+     "TockwiseCheck: --status reads only; it goes with --ini alone, not with \"--ntp\""},
+    // No NTP server in the simulation: a run that asks one ends with 5.
+    {"--ntp alone asks the server only",
+     {"--ntp", "gps-pc"},
+     5,
+     "TockwiseCheck " TOCKWISE_VERSION ": asking the NTP server gps-pc at port 123 for the\n"},
+    {"--ntp with a port",
+     {"--ntp", "127.0.0.1:1123"},
+     5,
+     "TockwiseCheck " TOCKWISE_VERSION ": asking the NTP server 127.0.0.1 "
+     "at port 1123 "},
+    {"--ntp, an IPv6 address in brackets with a port",
+     {"--ntp", "[fe80::1]:5123"},
+     5,
+     "TockwiseCheck " TOCKWISE_VERSION ": asking the NTP server fe80::1 at port 5123 "},
+    {"--ntp, an IPv6 address alone",
+     {"--ntp", "fe80::1"},
+     5,
+     "TockwiseCheck " TOCKWISE_VERSION ": asking the NTP server fe80::1 at port 123 "},
+    {"--ntp, an IPv6 address in brackets",
+     {"--ntp", "[::1]"},
+     5,
+     "TockwiseCheck " TOCKWISE_VERSION ": asking the NTP server ::1 at "
+     "port 123 "},
+    // Asked first, the server is not found: nothing is measured.
+    {"--ntp with a receiver option measures the receiver",
+     {"--ntp", "gps-pc", "--port", "3"},
+     5,
+     "TockwiseCheck " TOCKWISE_VERSION ": looking for a GPS receiver on COM3."},
+    {"nothing after --ntp", {"--ntp"}, 2, "TockwiseCheck: a server must follow \"--ntp\""},
+    {"--ntp, no host", {"--ntp", ":123"}, 2, "TockwiseCheck: no NTP server (HOST, HOST:PORT or"},
+    {"--ntp, an empty one", {"--ntp", ""}, 2, "TockwiseCheck: no NTP server"},
+    {"--ntp, no port after the colon", {"--ntp", "gps-pc:"}, 2, "TockwiseCheck: no NTP server"},
+    {"--ntp, port 0", {"--ntp", "gps-pc:0"}, 2, "TockwiseCheck: no NTP server"},
+    {"--ntp, port 65536", {"--ntp", "gps-pc:65536"}, 2, "TockwiseCheck: no NTP server"},
+    {"--ntp, an open bracket", {"--ntp", "[::1"}, 2, "TockwiseCheck: no NTP server"},
+    {"--ntp, text after the bracket", {"--ntp", "[::1]x"}, 2, "TockwiseCheck: no NTP server"},
+    {"--ntp, a name too long", {"--ntp", kLongHost.c_str()}, 2, "TockwiseCheck: no NTP server"},
+    {"--ntp with --offline",
+     {"--offline", "--ntp", "gps-pc"},
+     2,
+     "TockwiseCheck: --offline (no other time source) does not go with --ntp: \"gps-pc\""},
+    {"--ntp with --report",
+     {"--report", "x.csv", "--ntp", "gps-pc"},
+     2,
+     "TockwiseCheck: --ntp does not go with --report: \"gps-pc\""},
 };
 
 TEST(CheckerArguments, ExitCodeAndFirstLine) {

@@ -133,6 +133,16 @@ const std::vector<OfflineCase>& OfflineCases() {
   return cases;
 }
 
+// PC clocks far off either way, and one read in 15.6 ms steps (Windows 7).
+const std::vector<ServerCheckCase>& ServerCheckCases() {
+  static const std::vector<ServerCheckCase> cases{
+      {&kGgaFirst4800Usb, &kSteady, 400}, {&kGgaAfterRmc9600, &kSteady, -30000},
+      {&kFast115200, &kSteady, 600},      {&kTen115200, &kSteady, -600},
+      {&kGgaAfterRmc9600, &kCoarse, 400},
+  };
+  return cases;
+}
+
 double LatestBurstStartMs(const Receiver& receiver) {
   return receiver.burstStartMs + receiver.startWanderMs + receiver.jitterMs + receiver.usbLatencyMs;
 }
@@ -200,6 +210,15 @@ CheckRow MeasureCheck(const CheckCase& check) {
   return row;
 }
 
+CheckRow MeasureServerCheck(const ServerCheckCase& check) {
+  CheckRow row{};
+  row.check = CheckCase{check.receiver, check.clock, check.pcClockMs, false, 0, false};
+  row.trueDelayMs = TrueDelayMs(*check.receiver);
+  row.run = RunCheckOn(*check.receiver, *check.clock, check.pcClockMs,
+                       {"--ntp", kTimeServerName, "--write", "--ini", DayIniPath()});
+  return row;
+}
+
 OfflineRow MeasureOfflineRoute(const OfflineCase& route, double hours) {
   OfflineRow row{};
   row.route = route;
@@ -236,6 +255,15 @@ std::string CheckLine(const CheckRow& row) {
   }
   std::snprintf(text, sizeof text, "| %s | %+d ms |%s | %s | %.0f |", row.check.receiver->name,
                 row.check.pcClockMs, how, given, row.trueDelayMs);
+  return text;
+}
+
+std::string ServerCheckLine(const CheckRow& row) {
+  char text[300];
+  char written[24] = "none";
+  if (row.run.offsetGiven) std::snprintf(written, sizeof written, "%d", OffsetInDayIni());
+  std::snprintf(text, sizeof text, "| %s | %s | %+d ms | %s | %.0f |", row.check.receiver->name,
+                row.check.clock->name, row.check.pcClockMs, written, row.trueDelayMs);
   return text;
 }
 

@@ -50,6 +50,14 @@ struct OfflineRow {
   DayRun run;
 };
 
+// TockwiseCheck --ntp against a simulated server that keeps the true time,
+// the PC clock off by pcClockMs: the delay by the server's clock.
+struct ServerCheckCase {
+  const Receiver* receiver;
+  const ClockCase* clock;
+  int pcClockMs;
+};
+
 struct CheckRow {
   CheckCase check;
   double trueDelayMs;
@@ -85,10 +93,12 @@ SteeredDayRow MeasureSteeredDay(const SteeredCase& day, double hours);
 std::string SteeredLine(const SteeredDayRow& row);
 const std::vector<CheckCase>& CheckCases();
 const std::vector<OfflineCase>& OfflineCases();
+const std::vector<ServerCheckCase>& ServerCheckCases();
 
 DayRow MeasureDay(const DayCase& day, double hours);
 CheckRow MeasureCheck(const CheckCase& check);
 OfflineRow MeasureOfflineRoute(const OfflineCase& route, double hours);
+CheckRow MeasureServerCheck(const ServerCheckCase& check);
 
 // The latest a receiver's burst can start, as the program sees its first
 // byte: its start and wander, the line feed's jitter, a USB adapter's wait.
@@ -98,6 +108,7 @@ double LatestBurstStartMs(const Receiver& receiver);
 std::string DayLine(const DayRow& row);
 std::string CheckLine(const CheckRow& row);
 std::string OfflineLine(const OfflineRow& row);
+std::string ServerCheckLine(const CheckRow& row);
 
 constexpr int kLimitsMs[3] = {10, 100, 500};
 

@@ -38,6 +38,14 @@ int main(int argc, char** argv) {
   for (const figures::CheckCase& check : figures::CheckCases()) {
     std::printf("%s\n", figures::CheckLine(figures::MeasureCheck(check)).c_str());
   }
+  std::printf("\nTockwise --ntp --write against a server keeping the true time, the PC clock\n");
+  std::printf("off:\n\n");
+  std::printf(
+      "| receiver | PC clock | PC clock off by | GPSTimeOffsetMs written | true delay (ms) |\n");
+  std::printf("|---|---|---|---|---|\n");
+  for (const figures::ServerCheckCase& check : figures::ServerCheckCases()) {
+    std::printf("%s\n", figures::ServerCheckLine(figures::MeasureServerCheck(check)).c_str());
+  }
   std::printf("\nAn offline PC's clock set by hand, then TockwiseCheck --offline --write and\n");
   std::printf("Tockwise for an hour (a setting a minute):\n\n");
   std::printf(

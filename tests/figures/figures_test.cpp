@@ -79,6 +79,22 @@ TEST(SimulatedDay, SteeredDriftAndIntervalsAgainstTheTruth) {
   }
 }
 
+// With --ntp the PC clock's offset against a server that keeps the true time
+// is taken out of the delay: the offset written is within 10 ms of the true
+// delay however far off the PC clock is (a clock read in 15.6 ms steps adds a
+// step: its offset and each line feed are read that coarsely).
+TEST(SimulatedDay, OffsetByAServerAgainstTheTrueDelay) {
+  for (const figures::ServerCheckCase& check : figures::ServerCheckCases()) {
+    const figures::CheckRow row = figures::MeasureServerCheck(check);
+    SCOPED_TRACE(figures::ServerCheckLine(row));
+    const std::string& text = row.run.text;
+    ASSERT_TRUE(row.run.offsetGiven) << text;
+    const double bound = 10 + (check.clock->model.preciseReading ? 0 : kTickMs);
+    EXPECT_LE(std::fabs(figures::OffsetInDayIni() - row.trueDelayMs), bound) << text;
+    EXPECT_NE(text.find("GPSTimeOffsetMs by the NTP server's clock"), std::string::npos) << text;
+  }
+}
+
 TEST(SimulatedDay, SuggestedOffsetAgainstTheTrueDelay) {
   for (const figures::CheckCase& check : CheckCases()) {
     const figures::CheckRow row = figures::MeasureCheck(check);

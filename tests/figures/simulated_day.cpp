@@ -17,6 +17,7 @@
 #include "clocksync/settings/steering_setting.h"
 #include "platform/clock.h"
 #include "platform/sim/sim_serial.h"
+#include "platform/sim/sim_udp.h"
 #include "tests/clocksync/capture_replay.h"
 
 namespace figures {
@@ -333,6 +334,9 @@ CheckRun RunCheckOn(const Receiver& receiver, const ClockCase& clock, int pcCloc
   sim::reset();
   sim::make_directory(kDirectory);
   sim::set_utc(kStartUtc);
+  sim::set_true_utc(kStartUtc);
+  sim::add_host(kTimeServerName, "192.168.1.10");
+  sim::set_ntp_server("192.168.1.10", 123, sim::NtpServer{});
   sim::set_pc_clock(clock.model);
   SetPcClockOff(pcClockMs);
   sim::add_serial_port(kCheckPort);

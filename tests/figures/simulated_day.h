@@ -112,6 +112,9 @@ struct CheckRun {
   bool offsetGiven = false;
   int offsetMs = 0;
 };
+// The name of an NTP server RunCheckOn serves, which keeps the true time.
+constexpr char kTimeServerName[] = "time-server";
+
 CheckRun RunCheckOn(const Receiver& receiver, const ClockCase& clock, int pcClockMs,
                     const std::vector<std::string>& arguments = {});
 

@@ -64,6 +64,8 @@ event_log=(RegisterEventSourceA ReportEventA DeregisterEventSource)
 clock_rate=(SetSystemTimeAdjustment GetSystemTimeAdjustment AdjustTokenPrivileges)
 # The record of a steered rate, and the mark of the process that steers.
 rate_record=(RegCreateKeyExA RegSetValueExA RegDeleteKeyA CreateMutexA OpenMutexA)
+# Only TockwiseCheck asks over the network (--ntp).
+sockets=(WSAStartup getaddrinfo socket connect send recv select closesocket)
 
 # Tockwise asks whether the Windows Time service runs and enables its set-time
 # privilege before it steers the clock's rate; it hands the rate back at the
@@ -72,21 +74,21 @@ present Tockwise.exe "${serial[@]}" ReadConsoleInputA SetSystemTime GetPrivatePr
   "${file_upkeep[@]}" "${event_log[@]}" "${service_queries[@]}" "${clock_rate[@]}" \
   "${rate_record[@]}" SetConsoleCtrlHandler
 absent Tockwise.exe "${service_manager[@]}" ChangeServiceConfig2A "${window[@]}" "${process[@]}" \
-  "${port_list[@]}" "${settings_writing[@]}"
+  "${port_list[@]}" "${settings_writing[@]}" "${sockets[@]}"
 
 # The service hands back the clock's rate a Tockwise that died steering left,
 # by the record of it; the Windows Time service is nothing to it.
 present SvcTockwise.exe "${service_manager[@]}" "${service_config[@]}" "${window[@]}" "${process[@]}" \
   "${event_log[@]}" "${clock_rate[@]}" "${rate_record[@]}"
 absent SvcTockwise.exe "${serial[@]}" "${console_input[@]}" QueryServiceStatus \
-  "${port_list[@]}" "${settings_writing[@]}" SetSystemTime "${file_upkeep[@]}"
+  "${port_list[@]}" "${settings_writing[@]}" SetSystemTime "${file_upkeep[@]}" "${sockets[@]}"
 
-# TockwiseCheck reads the Windows Time service's configuration as Tockwise does;
-# --status looks for Tockwise's console window, as the service does, and asks
-# for the log's write time.
+# TockwiseCheck reads the Windows Time service's configuration as Tockwise
+# does, and asks an NTP server (--ntp); --status looks for Tockwise's console
+# window, as the service does, and asks for the log's write time.
 present TockwiseCheck.exe "${serial[@]}" "${service_queries[@]}" "${port_list[@]}" "${token[@]}" \
-  "${settings_writing[@]}" GetModuleFileNameA RegGetValueA RegEnumKeyExA "${window[@]}" \
-  GetFileAttributesExA
+  "${settings_writing[@]}" GetModuleFileNameA RegGetValueA RegEnumKeyExA "${sockets[@]}" \
+  "${window[@]}" GetFileAttributesExA
 absent TockwiseCheck.exe "${service_manager[@]}" ChangeServiceConfig2A "${process[@]}" \
   SetSystemTime "${file_upkeep[@]}" "${event_log[@]}" "${clock_rate[@]}" "${rate_record[@]}"
 

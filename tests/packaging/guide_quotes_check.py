@@ -18,10 +18,12 @@ Each row's text must stand in the guide, and:
             reads KEY, the sample sets it so, and the guide's settings list
             has it on a line of its own.
   property  PROPERTY KEY: the package writes the property into that key.
+  switch    PROPERTY=VALUE: the package acts on the property given so (a
+            condition of its tables reads PROPERTY="VALUE").
   option    --name: TockwiseCheck takes the option.
   exitcode  SCRIPT N WORDS: the script lists exit code N as WORDS in its
-            header and ends with N somewhere (set "RC=N"); the guide has a
-            line "N  WORDS" in its table.
+            header and ends with N somewhere (set "RC=N", or exit /b N); the
+            guide has a line "N  WORDS" in its table.
   folder    NAME: the package has a folder (Directory) of that name, which a
             command line may set (NAME="D:\...").
   event     N LEVEL: the programs write event id N (events/event_ids.h; a
@@ -54,6 +56,7 @@ SOURCES = {
     "SvcTockwise": ["service/*.cpp", "service/*.h"],
     "install.cmd": ["packaging/install.cmd"],
     "uninstall.cmd": ["packaging/uninstall.cmd"],
+    "timeserver.cmd": ["packaging/timeserver.cmd"],
     "package": ["packaging/msi/*", "cmake/package.cmake"],
 }
 
@@ -279,6 +282,8 @@ def main():
             covered_options.add(text)
         if kind in ("property", "folder"):
             covered_keys.add(text.partition(" ")[0])
+        if kind == "switch":
+            covered_keys.add(text.partition("=")[0])
         if kind == "exitcode":
             script, code, words = text.split(" ", 2)
             line = f"{code}  {words}"
@@ -288,7 +293,7 @@ def main():
             listed = raw.replace('"', "")  # the header may quote a character: "!"
             if not re.search(r"^rem\s+%s %s\r?$" % (code, re.escape(words)), listed, re.M):
                 finding(number, f"{script} does not list exit code {code} as: {words}")
-            if code != "0" and f'set "RC={code}"' not in raw:
+            if code != "0" and f'set "RC={code}"' not in raw and f"exit /b {code}\n" not in raw:
                 finding(number, f"{script} never ends with exit code {code}")
             continue
         if kind == "event":
@@ -331,6 +336,10 @@ def main():
             who = [name for name, p in programs.items() if p.says(text)]
             if who:
                 finding(number, f"{' and '.join(who)} now says it: make this a checked row: {text}")
+        elif kind == "switch":
+            prop, _, value = text.partition("=")
+            if f'{prop}="{value}"' not in programs["package"].raw:
+                finding(number, f"the package does not act on {text}")
         elif kind == "folder":
             if f'<Directory Id="{text}"' not in programs["package"].raw:
                 finding(number, f"the package has no folder {text}")

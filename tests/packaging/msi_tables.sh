@@ -127,10 +127,11 @@ check "no MsiServiceConfig or MsiServiceConfigFailureActions table, no MsiConfig
 check "no custom action runs sc.exe" test -z "$(table CustomAction | grep -i 'sc\.exe')"
 
 # --- 6. StopServices alone stops the service -------------------------------
-# On Windows StopServices waits for STOPPED; no action starts cmd, net or ping
-# as SYSTEM (msi_test.sh waits for Wine's stop itself).
-check "no custom action runs cmd.exe, net or ping" \
-  test -z "$(table CustomAction | grep -i 'cmd\.exe\|net stop\|ping ')"
+# On Windows StopServices waits for STOPPED; no action stops it with cmd, net
+# or ping as SYSTEM (msi_test.sh waits for Wine's stop itself). cmd.exe runs
+# only the time server's script (14. below).
+check "no custom action runs net or ping, nor cmd.exe but for timeserver.cmd" \
+  test -z "$(table CustomAction | grep -i 'cmd\.exe\|net stop\|ping ' | grep -v '\[INSTALLDIR\]timeserver\.cmd" /')"
 check "no WaitForServiceStop in the sequence" test -z "$(sequence_of WaitForServiceStop)"
 check "StopServices runs before the files are removed" \
   test "$(sequence_of StopServices)" -lt "$(sequence_of RemoveFiles)"
@@ -207,6 +208,44 @@ check "EventMessageFile is REG_EXPAND_SZ [INSTALLDIR]SvcTockwise.exe" \
 check "TypesSupported is the DWORD 7" test "$(event_value TypesSupported)" = '#7'
 check "the source's key is removed as a whole on uninstall, with its component" \
   test "$(table Registry | awk -F'\t' -v k="$source_key" '$3 == k && $4 == "-" { print $6 }')" = EventSource
+
+# --- 14. SERVE=1: Windows Time as the site's time server -------------------
+# timeserver.cmd, which the zip's install.cmd /serve runs too (its effect on the
+# registry is shown under Wine by serve_test.sh). Wine's msiexec is not run
+# with it here: what Windows does with the actions is read from the tables.
+script_action() { # ACTION: "TYPE|SOURCE|TARGET"
+  echo "$(cell CustomAction 1 "$1" 2)|$(cell CustomAction 1 "$1" 3)|$(cell CustomAction 1 "$1" 4)"
+}
+runs_script() { # ACTION TYPE ARGUMENT
+  [[ $(script_action "$1") == "$2|INSTALLDIR|\"[System64Folder]cmd.exe\" /c \"\"[INSTALLDIR]timeserver.cmd\" $3\"" ]]
+}
+check "the package installs timeserver.cmd into INSTALLDIR" \
+  test "$(cell File 1 timeserver.cmd 2)|$(cell Component 1 TimeServer 3)" = "TimeServer|INSTALLDIR"
+check "  ... with the other files (feature Tockwise)" grep -qx $'Tockwise\tTimeServer' <(table FeatureComponents)
+check "ServeTime runs timeserver.cmd /serve deferred, as LocalSystem (3106)" runs_script ServeTime 3106 /serve
+check "  ... its failure fails the install (no ignore-exit-code bit 64)" \
+  test $(($(cell CustomAction 1 ServeTime 2) & 64)) -eq 0
+check "ServeTimeRollback puts Windows Time back if the install rolls back (2338)" \
+  runs_script ServeTimeRollback 2338 /restore
+check "RestoreTime runs timeserver.cmd /restore deferred, as LocalSystem (3106)" \
+  runs_script RestoreTime 3106 /restore
+check "SERVE=1 serves on an install, upgrade or repair, never on the removal" \
+  test "$(cell InstallExecuteSequence 1 ServeTime 2)|$(cell InstallExecuteSequence 1 ServeTimeRollback 2)" \
+  = 'SERVE="1" AND NOT REMOVE~="ALL"|SERVE="1" AND NOT REMOVE~="ALL"'
+check "  ... after the service has started, its rollback scheduled just before it" \
+  test "$(sequence_of StartServices)" -lt "$(sequence_of ServeTimeRollback)" -a \
+  "$(sequence_of ServeTimeRollback)" -lt "$(sequence_of ServeTime)" -a \
+  "$(sequence_of ServeTime)" -lt "$(sequence_of InstallFinalize)"
+check "the removal puts Windows Time back, not the older version's removal in an upgrade" \
+  test "$(cell InstallExecuteSequence 1 RestoreTime 2)" = 'REMOVE~="ALL" AND NOT UPGRADINGPRODUCTCODE'
+check "  ... within the transaction, while timeserver.cmd is still there" \
+  test "$(sequence_of InstallInitialize)" -lt "$(sequence_of RestoreTime)" -a \
+  "$(sequence_of RestoreTime)" -lt "$(sequence_of RemoveFiles)"
+check "SERVE reaches the elevated part of a managed install (SecureCustomProperties)" \
+  grep -q '\(^\|;\)SERVE\(;\|$\)' <<<"$(cell Property 1 SecureCustomProperties 2)"
+check "a SERVE other than 1 is refused, with a message naming it" \
+  awk -F'\t' '$1 == "NOT SERVE OR SERVE=\"1\"" && index($2, "SERVE=[SERVE] is refused: ") == 1 { found = 1 }
+    END { exit !found }' <(table LaunchCondition)
 
 ((failed == 0)) && echo "msi_tables: all passed"
 exit "$failed"

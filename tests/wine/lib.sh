@@ -211,3 +211,17 @@ run_scenarios() {
     if declare -F after_scenario >/dev/null; then after_scenario "$scenario"; fi
   done
 }
+
+# own_network "$@": the first line of a test that uses the network. It runs
+# the test again in a network namespace of its own, whose only link is a
+# loopback, with a wineserver of its own (the wineserver makes Wine's
+# sockets), so that nothing the test sends can leave this machine's namespace.
+own_network() {
+  if [[ -z ${LIB_OWN_NETWORK:-} ]]; then
+    wineserver -k 2>/dev/null
+    wineserver -w 2>/dev/null
+    LIB_OWN_NETWORK=1 exec unshare --net "$0" "$@"
+  fi
+  ip link set lo up || return 1
+  wineserver -p 2>>"$SANDBOX_RUN/wineserver.log"
+}
