@@ -25,6 +25,21 @@ DelayStats StatsOf(const Tally& tally, unsigned talkerMask) {
   return StatsOfScratch(count);
 }
 
+DelayStats EarliestTalkerStatsOf(const Tally& tally, unsigned talkerMask) {
+  int mostSeen = 0;
+  for (int i = 0; i < tally.ggaTalkerCount; ++i) {
+    if ((talkerMask >> i) & 1u) mostSeen = std::max(mostSeen, StatsOf(tally, 1u << i).count);
+  }
+  DelayStats earliest{0, 0, 0, 0};
+  for (int i = 0; i < tally.ggaTalkerCount; ++i) {
+    if (!((talkerMask >> i) & 1u)) continue;
+    const DelayStats one = StatsOf(tally, 1u << i);
+    if (one.count == 0 || 2 * one.count < mostSeen) continue;
+    if (earliest.count == 0 || one.median < earliest.median) earliest = one;
+  }
+  return earliest;
+}
+
 DelayStats BurstStatsOf(const Tally& tally, unsigned talkerMask) {
   int count = 0;
   for (int i = 0; i < tally.delayCount; ++i) {

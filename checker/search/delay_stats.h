@@ -15,6 +15,13 @@ struct DelayStats {
 // Over the delays of the GGA talkers whose bit (1 << row) is in talkerMask.
 DelayStats StatsOf(const Tally& tally, unsigned talkerMask);
 
+// Over the one talker of talkerMask whose GGA comes first in the burst: the
+// smallest median among the talkers seen at least half as often as the most
+// seen one. Tockwise sets the clock from the first GGA it accepts once its
+// interval is over, nearly always the burst's first: an offset from a later
+// talker's GGA (or from the median over several) would set the clock ahead.
+DelayStats EarliestTalkerStatsOf(const Tally& tally, unsigned talkerMask);
+
 // The same over the times from the burst's first byte to the line feed, of
 // the GGAs whose burst start is known.
 DelayStats BurstStatsOf(const Tally& tally, unsigned talkerMask);

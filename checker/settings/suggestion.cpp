@@ -132,7 +132,8 @@ bool SuggestSettings(const Tally& tally, int port, std::uint32_t baud, const Ini
   JoinTalkers(tally, measured & ~chosen, s.leftOut, sizeof s.leftOut);
   SuggestFixQualities(tally, chosen, there.receiver, s.fixes, sizeof s.fixes);
   const BurstTiming timing = TimeBursts(tally, chosen);
-  s.figures = OffsetFigures{StatsOf(tally, chosen), timing.stats, timing.enough, s.clockOff};
+  s.figures =
+      OffsetFigures{EarliestTalkerStatsOf(tally, chosen), timing.stats, timing.enough, s.clockOff};
   s.offset = ChooseOffset(s.figures, offline);
   s.fractions = tally.fractions;
   s.server = tally.server;

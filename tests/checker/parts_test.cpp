@@ -263,6 +263,39 @@ TEST(CheckerDelayStats, MedianMinimumAndMaximumOverEverySample) {
   }
 }
 
+// The talker whose GGA comes first: Tockwise sets from the first GGA it
+// accepts, so the figure is that talker's, not the median over all.
+const StatsRow kEarliest[] = {
+    {"one talker", {{0, 500}, {0, 520}}, ~0u, {2, 510, 500, 520}},
+    {"GP before GL", {{0, 450}, {1, 610}, {0, 452}, {1, 612}, {0, 454}}, ~0u, {3, 452, 450, 454}},
+    {"GL before GP, listed second",
+     {{0, 610}, {1, 450}, {0, 612}, {1, 452}},
+     ~0u,
+     {2, 451, 450, 452}},
+    {"a talker seen seldom does not count",
+     {{0, 450}, {1, 100}, {0, 452}, {0, 454}, {0, 456}},
+     ~0u,
+     {4, 453, 450, 456}},
+    {"only the talkers asked for", {{0, 450}, {1, 610}, {1, 612}}, 1u << 1, {2, 611, 610, 612}},
+    {"none", {}, ~0u, {0, 0, 0, 0}},
+};
+
+TEST(CheckerDelayStats, TheEarliestTalkersDelay) {
+  for (const StatsRow& row : kEarliest) {
+    SCOPED_TRACE(row.name);
+    ResetTally(statsTally);
+    statsTally.ggaTalkerCount = 2;
+    for (const Sample& sample : row.delays) {
+      statsTally.delays[statsTally.delayCount++] = GgaDelay{sample.talkerIndex, sample.ms, -1};
+    }
+    const DelayStats stats = EarliestTalkerStatsOf(statsTally, row.talkerMask);
+    EXPECT_EQ(stats.count, row.expected.count);
+    EXPECT_EQ(stats.median, row.expected.median);
+    EXPECT_EQ(stats.min, row.expected.min);
+    EXPECT_EQ(stats.max, row.expected.max);
+  }
+}
+
 struct SpreadRow {
   const char* name;
   std::int32_t min, max;  // of the delays by the PC clock

@@ -106,6 +106,7 @@ const std::vector<CheckCase>& CheckCases() {
       {&kGgaAfterRmc9600, &kSteady, 600, false, 0, false},
       {&kGgaAfterRmc9600, &kSteady, -600, true, 0, false},
       {&kLate4800, &kSteady, 0, true, 0, false},
+      {&kLate4800, &kSteady, 0, false, 0, false},
       {&kFast115200, &kSteady, 0, false, 0, false},
       {&kFast115200, &kSteady, -30000, false, 0, false},
       {&kFast115200, &kSteady, 600, false, 0, false},
