@@ -346,8 +346,9 @@ ends_at_once() {
   run_script install.cmd /quiet || rc=$?
   check "install.cmd fails when Tockwise ends at once (exit code $rc)" test "$rc" -eq 1
   check "it reports the state sc query shows" \
-    said install.cmd "not running now (sc query: STATE 1, exit code 4294967295)"
-  check "the service is STOPPED with 0xFFFFFFFF" service_is "$STOPPED_FAILED"
+    said install.cmd "not running now (sc query: STATE 1, exit code 1067)"
+  check "the service is STOPPED with 1067 (the process terminated unexpectedly)" \
+    service_is "$STOPPED_CHILD_ENDED"
   cp "$SANDBOX_RUN/Tockwise.ini.good" "$dir/Tockwise.ini"
 }
 

@@ -146,7 +146,7 @@ net_stop() {
   check "the service process ends after the stop" wait_for '[ -z "$(services)" ]' 5
 }
 
-# --- InstallPath missing: STOPPED 0xFFFFFFFF, nothing started or deleted ------
+# --- InstallPath missing: STOPPED 3, nothing started or deleted --------------
 missing_install_path() {
   wine reg delete "$key" /v InstallPath /f </dev/null >/dev/null 2>&1
   check "InstallPath is gone" test -z "$(install_path)"
@@ -154,8 +154,8 @@ missing_install_path() {
   log_before=$(log_sum)
   check_fails "net start reports that the service did not start" \
     wine_run net start SvcTockwise >/dev/null 2>&1
-  check "STOPPED with exit code 0xFFFFFFFF without InstallPath" \
-    wait_for "service_is '$STOPPED_FAILED'" 5
+  check "STOPPED with exit code 3 (the path is not found) without InstallPath" \
+    wait_for "service_is '$STOPPED_NO_INSTALL_PATH'" 5
   check "the service process ends" wait_for '[ -z "$(services)" ]' 5
   check "no child started without InstallPath" test "$(child_count)" -eq 0
   check "the log is untouched without InstallPath" test "$(log_sum)" = "$log_before"
@@ -164,7 +164,7 @@ missing_install_path() {
   check "InstallPath is back" test "$(install_path)" = "$win_dir\\"
 }
 
-# --- the child ends by itself: STOPPED 0xFFFFFFFF within about 6 s -----------
+# --- the child ends by itself: STOPPED 1067 within about 6 s -----------------
 child_ends() {
   check "net start succeeds" wine_run net start SvcTockwise
   check "sc query shows RUNNING after net start" service_is "$RUNNING"
@@ -176,9 +176,9 @@ child_ends() {
   check "the child ends on the test's flag file" \
     wait_for '[ "$(last_log_line)" = "Program shutdown" ] && [ "$(child_count)" -eq 0 ]' 5
   echo "  child ended $(($(now_ms) - flagged_ms)) ms after the flag file"
-  check "the service reports STOPPED with 0xFFFFFFFF within about 6 s" \
-    wait_for "service_is '$STOPPED_FAILED'" 7
-  echo "  STOPPED with 0xFFFFFFFF $(($(now_ms) - flagged_ms)) ms after the flag file"
+  check "the service reports STOPPED with 1067 (the process ended) within about 6 s" \
+    wait_for "service_is '$STOPPED_CHILD_ENDED'" 7
+  echo "  STOPPED with 1067 $(($(now_ms) - flagged_ms)) ms after the flag file"
   check "the service process ends after the child" wait_for '[ -z "$(services)" ]' 5
   check "the service starts no second child" test "$(child_count)" -eq 0
 }
