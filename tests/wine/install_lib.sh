@@ -40,6 +40,11 @@ reg_value() {
 }
 key_exists() { wine reg query "$1" /reg:64 </dev/null >/dev/null 2>&1; }
 
+# The version of the build under test, as project() sets it.
+version_of_build() {
+  sed -n 's/^project(Tockwise VERSION \([0-9.]*\).*/\1/p' "$SANDBOX_REPO/CMakeLists.txt"
+}
+
 # ini_value FILE KEY: the value of KEY in FILE (CR LF or LF lines).
 ini_value() { tr -d '\r' <"$1" | sed -n "s/^$2=//p" | head -n 1; }
 
