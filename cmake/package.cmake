@@ -43,6 +43,8 @@ set(CPACK_STRIP_FILES ON)
 # package's staged programs and the package itself.
 set(TOCKWISE_SIGN ${CMAKE_SOURCE_DIR}/packaging/sign)
 set(CPACK_TOCKWISE_SIGN ${TOCKWISE_SIGN})
+# The package beside the zip, checked at the release (cmake/msi.cmake builds it).
+set(CPACK_TOCKWISE_MSI ${CMAKE_BINARY_DIR}/Tockwise-${PROJECT_VERSION}-win64.msi)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/sign-zip.cmake)
 include(CPack)
 

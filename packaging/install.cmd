@@ -3,9 +3,14 @@ rem Installs Tockwise as the Windows service "SvcTockwise", run from the
 rem folder it was unpacked into. Run it as administrator. Running it again is
 rem safe: it stops the service, sets it up afresh for this folder and starts it.
 rem
-rem   install.cmd [/quiet] [/serve]
+rem   install.cmd [/quiet] [/copy] [/serve]
 rem
-rem Exit codes (README.txt lists them too):
+rem /copy: run from anywhere (a deployment tool's cache, a share), it stops the
+rem service, copies the release's files into the install folder and installs
+rem there: the folder of the Tockwise installed from the zip, or else
+rem C:\Program Files\Tockwise\. An upgrade in one command.
+rem
+rem Exit codes (DEPLOY.txt lists them too):
 rem   0 installed and running
 rem   1 installed, but the service did not start or stopped at once
 rem   2 Tockwise.exe or SvcTockwise.exe missing, or a "!" in the folder's name
@@ -15,13 +20,15 @@ rem   4 the registry could not be written
 rem   5 not run as administrator
 rem   6 the service could not be created or set up
 rem   7 Tockwise is installed by its Windows Installer package
-rem   8 running, but its description or restart policy could not be set
+rem   8 running, but its description could not be set
 rem  10 the folder is a temporary or deployment-cache folder (under %SystemRoot%,
 rem     %TEMP% or %TMP%, or an Intune or SCCM cache), which is deleted later
 rem  11 the folder's permissions could not be set (icacls)
 rem  12 ended before it could start its work (with /quiet: its messages could
 rem     not be written to %TEMP%)
 rem  13 the folder's name has a letter outside the system's ANSI code page
+rem  14 /copy: the files could not be copied into the install folder
+rem  15 an option it does not know
 rem  20 installed and running, but with /serve Windows Time could not be set up
 rem     as this site's time server (timeserver.cmd says why)
 rem
@@ -48,13 +55,24 @@ set "BARE_CMDLINE=%cmdcmdline:"=%"
 set "DRIVE=%~d0"
 set "HEAD=%FOLDER:~0,2%"
 set "QUIET="
-if /i "%~1"=="/quiet" set "QUIET=1"
-if /i "%~2"=="/quiet" set "QUIET=1"
+set "COPY="
 set "SERVE="
+set "UNKNOWN_OPTION="
+:options
+if "%~1"=="" goto :options_done
+if /i "%~1"=="/quiet" set "QUIET=1"
+if /i "%~1"=="/copy" set "COPY=1"
 if /i "%~1"=="/serve" set "SERVE=1"
-if /i "%~2"=="/serve" set "SERVE=1"
+if /i not "%~1"=="/quiet" if /i not "%~1"=="/copy" if /i not "%~1"=="/serve" set "UNKNOWN_OPTION=%~1"
+shift
+goto :options
+:options_done
 set "NOBANG=%FOLDER:!=%"
 setlocal EnableDelayedExpansion
+set "VERSION=@PROJECT_VERSION@"
+rem The folder the release's files come from; with /copy the install folder
+rem (FOLDER) is another one.
+set "SOURCE=!FOLDER!"
 set "SERVICE=SvcTockwise"
 set "KEY=HKLM\SOFTWARE\Marlwick\Tockwise"
 set "EVENT_KEY=HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\Tockwise"
@@ -82,21 +100,36 @@ exit /b !RC!
 :main
 call :require_admin
 if not "!ADMIN!"=="yes" goto :not_admin
+if defined UNKNOWN_OPTION goto :unknown_option
 if not "!NOBANG!"=="!FOLDER!" goto :bang_in_folder
+if defined COPY call :copy_target
 call :check_local_folder
 if defined NOT_LOCAL goto :not_local
 rem cd sets the error level only when it fails (the call above left it 0).
-cd /d "!FOLDER!"
-if errorlevel 1 goto :cd_failed
+rem With /copy the install folder may not be there yet: cd comes after the copy.
+if not defined COPY (
+  cd /d "!FOLDER!"
+  if errorlevel 1 goto :cd_failed
+)
 call :check_lasting_folder
 if defined PASSING goto :passing_folder
 call :check_code_page
 if defined OUTSIDE_CODE_PAGE goto :outside_code_page
 
-if not exist "!FOLDER!SvcTockwise.exe" goto :missing
-if not exist "!FOLDER!Tockwise.exe" goto :missing
+if not exist "!SOURCE!SvcTockwise.exe" goto :missing
+if not exist "!SOURCE!Tockwise.exe" goto :missing
 reg query "!PACKAGE_KEY!" /reg:64 >nul 2>&1
 if not errorlevel 1 goto :package_installed
+rem From here on the install changes things: Version, which says that this
+rem version was installed and seen running, goes until it is so again.
+reg delete "!KEY!" /v Version /f /reg:64 >nul 2>&1
+if defined COPY (
+  call :copy_release
+  if defined NOT_SECURED goto :not_secured
+  if defined NOT_COPIED goto :not_copied
+  cd /d "!FOLDER!"
+  if errorlevel 1 goto :cd_failed
+)
 call :secure_folder
 if defined NOT_SECURED goto :not_secured
 call :settings
@@ -118,7 +151,7 @@ echo Event source Tockwise registered in the Application log.
 
 call :query_service
 if defined NO_SERVICE goto :create
-call :stop_service
+if not defined STOPPED_FOR_COPY call :stop_service
 sc config !SERVICE! type= own start= auto obj= LocalSystem DisplayName= "Tockwise" binPath= "\"!FOLDER!SvcTockwise.exe\"" >"!OUT!" 2>&1
 set "SC_RC=!errorlevel!"
 if "!SC_RC!"=="0" goto :configured
@@ -139,17 +172,8 @@ set "SETTING_FAILED="
 sc description !SERVICE! "Keeps this PC's clock on UTC from a GPS receiver." >"!OUT!" 2>&1
 set "SC_RC=!errorlevel!"
 call :sc_setting "sc description" "its description"
-rem When Tockwise ends by itself the service stops with an error code: restart
-rem the service (and so Tockwise) after a minute, twice; after that it stays
-rem stopped until it is started or Windows restarts. A day without failures
-rem only sets the count of failures back to 0. "sc failureflag" makes a stop
-rem with an error code count as a failure; without it only a crash counts.
-sc failure !SERVICE! reset= 86400 actions= restart/60000/restart/60000//0 >"!OUT!" 2>&1
-set "SC_RC=!errorlevel!"
-call :sc_setting "sc failure" "its restart after a failure"
-sc failureflag !SERVICE! 1 >"!OUT!" 2>&1
-set "SC_RC=!errorlevel!"
-call :sc_setting "sc failureflag" "its restart after Tockwise ends with an error"
+rem The restart after a failure is set by the service itself at its start,
+rem only where none is set: an administrator's recovery settings stay.
 echo Service !SERVICE! installed: automatic start, LocalSystem account.
 
 sc start !SERVICE! >"!OUT!" 2>&1
@@ -166,6 +190,11 @@ if "!STATE!"=="2" (
 )
 if not "!STATE!"=="4" goto :not_running
 echo Service !SERVICE! is running ^(sc query: RUNNING^). Tockwise writes its log to Tockwise.log in this folder, or in the folder LogPath names in Tockwise.ini.
+rem The version installed, for deployment tools' detection rules: written
+rem only once the service runs, so that a failed install or upgrade is tried
+rem again.
+reg add "!KEY!" /v Version /t REG_SZ /d "!VERSION!" /f /reg:64 >"!OUT!" 2>&1
+if errorlevel 1 goto :registry_failed
 if defined SERVE call :serve_time
 if defined SERVE_FAILED goto :serve_failed
 if defined SETTING_FAILED goto :setting_failed
@@ -175,11 +204,16 @@ exit /b 0
 rem --- subroutines ---------------------------------------------------------
 
 rem ADMIN=yes when this runs with administrator rights (elevated, or as
-rem LocalSystem): fltmc lists the file system filters only then. Where fltmc
-rem is missing (not a command: 9009), "net session" asks the same rights.
+rem LocalSystem): fltmc lists the file system filters only then. A 32-bit
+rem prompt (a 32-bit deployment agent) finds no fltmc in what it sees as
+rem System32 and reaches the 64-bit one through Sysnative, which only 32-bit
+rem programs see. Where fltmc is missing (not a command: 9009), "net session"
+rem asks the same rights, but fails wherever the Server service is off.
 :require_admin
 set "ADMIN=no"
-fltmc >nul 2>&1
+set "FLTMC=fltmc"
+if exist "!SystemRoot!\Sysnative\fltmc.exe" set "FLTMC=!SystemRoot!\Sysnative\fltmc.exe"
+"!FLTMC!" >nul 2>&1
 set "ADMIN_RC=!errorlevel!"
 if "!ADMIN_RC!"=="0" set "ADMIN=yes"
 if not "!ADMIN_RC!"=="9009" exit /b 0
@@ -211,10 +245,11 @@ exit /b 0
 
 rem PASSING names the folder when it is one that goes away after the install:
 rem Windows' own folders (SCCM's cache C:\Windows\ccmcache, Intune's
-rem C:\Windows\IMECache, the Temp of LocalSystem), the Temp of the account, or
-rem the content folder of Intune's management extension. A deployment tool runs
-rem install.cmd from such a folder; the service would then name a folder that
-rem is deleted. The files are to be copied to a lasting folder first.
+rem C:\Windows\IMECache, the Temp of LocalSystem), the Temp of the account, a
+rem ConfigMgr cache moved elsewhere (D:\ccmcache), or the content folder of
+rem Intune's management extension. A deployment tool runs install.cmd from
+rem such a folder; the service would then name a folder that is deleted. The
+rem files are to be copied to a lasting folder first (/copy does it).
 :check_lasting_folder
 set "PASSING="
 call :program_files
@@ -223,10 +258,12 @@ set "CANDIDATE_NAME=!SystemRoot! (SystemRoot)"
 call :passing_candidate
 set "CANDIDATE=!TEMP!"
 set "CANDIDATE_NAME=!TEMP! (TEMP)"
-call :passing_candidate
+call :passing_marked_candidate
 set "CANDIDATE=!TMP!"
 set "CANDIDATE_NAME=!TMP! (TMP)"
-call :passing_candidate
+call :passing_marked_candidate
+call set "WITHOUT_CACHE=%%FOLDER:\ccmcache\=%%"
+if not defined PASSING if /i not "!WITHOUT_CACHE!"=="!FOLDER!" set "PASSING=a folder named ccmcache (a ConfigMgr cache)"
 set "CANDIDATE_NAME=the content folder of the Intune Management Extension"
 set "CANDIDATE=!PROGRAMS!\Microsoft Intune Management Extension"
 call :passing_candidate
@@ -244,6 +281,33 @@ call :folder_starts_with
 if "!STARTS!"=="yes" set "PASSING=!CANDIDATE_NAME!"
 exit /b 0
 
+rem passing_marked_candidate: as passing_candidate, however the two folders
+rem are spelled. TEMP is often given in its short 8.3 form
+rem (C:\Users\ADMINI~1\AppData\Local\Temp) while the script's folder comes in
+rem its long form: a marker file put into CANDIDATE is looked for in each
+rem folder on FOLDER's path, from the drive down. The path's parts are taken
+rem apart by call set (Wine's cmd has no substitution in delayed expansion)
+rem and walked by a for over their percent-expanded list (nor does its for
+rem expand a list in delayed expansion); each part stays in quotation marks,
+rem so & ( ) ^ in a name are no syntax.
+:passing_marked_candidate
+call :passing_candidate
+if defined PASSING exit /b 0
+if not defined CANDIDATE exit /b 0
+set "MARK=tockwise-install-!STAMP!.mark"
+copy /y nul "!CANDIDATE!\!MARK!" >nul 2>&1
+if not exist "!CANDIDATE!\!MARK!" exit /b 0
+call set PARTS="%%FOLDER:\=" "%%"
+set "WALK="
+for %%p in (%PARTS%) do (
+  if not "%%~p"=="" (
+    set "WALK=!WALK!%%~p\"
+    if exist "!WALK!!MARK!" set "PASSING=!CANDIDATE_NAME!"
+  )
+)
+del "!CANDIDATE!\!MARK!" >nul 2>&1
+exit /b 0
+
 rem The service reads InstallPath and starts Tockwise through Windows' ANSI
 rem calls, in the system's ANSI code page: a letter of the folder's name
 rem outside it would turn into "?" and name no folder. The name is written in
@@ -255,6 +319,10 @@ rem code page itself).
 set "OUTSIDE_CODE_PAGE="
 set "ACP="
 for /f "tokens=3" %%c in ('reg query "HKLM\SYSTEM\CurrentControlSet\Control\Nls\CodePage" /v ACP /reg:64 2^>nul') do set "ACP=%%c"
+rem UTF-8 as the ANSI code page (Windows' option "Use Unicode UTF-8 for
+rem worldwide language support") holds every letter; cmd cannot be trusted
+rem to write and read the name back in it.
+if "!ACP!"=="65001" exit /b 0
 set "CONSOLE_CP="
 for /f "tokens=2 delims=:" %%c in ('chcp 2^>nul') do set "CONSOLE_CP=%%c"
 if defined CONSOLE_CP set "CONSOLE_CP=!CONSOLE_CP: =!"
@@ -272,10 +340,21 @@ rem to the folder can put a program there that runs with full rights. Program
 rem Files is writable by administrators only; a folder elsewhere (D:\Tockwise
 rem inherits "Authenticated Users: Modify" from the root of D:) gets the same
 rem rights as the package's folder: SYSTEM and Administrators full control,
-rem Users read and execute, nothing inherited from above. The accounts are
-rem named by their SIDs, which no language of Windows translates.
+rem Users read and execute, nothing inherited from above, no other entry. Its
+rem owner could still rewrite the permissions (a standard user who unpacked
+rem the zip there owns the folder and the files): the owner of all of it
+rem becomes Administrators, and an OWNER RIGHTS entry (read and execute)
+rem takes the rights an owner has by being the owner. The steps:
+rem - /reset /T: every entry set on the folder or a file in it goes, all of it
+rem   inherits (for a moment from the drive, as it did before);
+rem - the folder's own entries, protected from what the drive grants;
+rem - /setowner /T: Administrators own the folder and everything in it.
+rem The accounts are named by their SIDs, which no language of Windows
+rem translates; icacls is run from the folder after cd (a test puts a
+rem stand-in there).
 :secure_folder
 set "NOT_SECURED="
+if defined SECURED exit /b 0
 call :program_files
 set "PREFIX=!PROGRAMS!\"
 call :folder_starts_with
@@ -283,31 +362,97 @@ if "!STARTS!"=="yes" exit /b 0
 set "PREFIX=!ProgramFiles(x86)!\"
 if defined ProgramFiles(x86) call :folder_starts_with
 if "!STARTS!"=="yes" exit /b 0
-icacls "!FOLDER!." /inheritance:r /grant:r *S-1-5-18:(OI)(CI)F *S-1-5-32-544:(OI)(CI)F *S-1-5-32-545:(OI)(CI)RX >"!OUT!" 2>&1
-set "ICACLS_RC=!errorlevel!"
-if not "!ICACLS_RC!"=="0" (
-  set "NOT_SECURED=1"
-  exit /b 0
-)
+icacls "!FOLDER!." /reset /T /C /Q >"!OUT!" 2>&1
+call :icacls_done
+if defined NOT_SECURED exit /b 0
+icacls "!FOLDER!." /inheritance:r /grant:r *S-1-5-18:(OI)(CI)F *S-1-5-32-544:(OI)(CI)F *S-1-5-32-545:(OI)(CI)RX *S-1-3-4:(OI)(CI)RX >"!OUT!" 2>&1
+call :icacls_done
+if defined NOT_SECURED exit /b 0
+icacls "!FOLDER!." /setowner *S-1-5-32-544 /T /C /Q >"!OUT!" 2>&1
+call :icacls_done
+if defined NOT_SECURED exit /b 0
+set "SECURED=1"
 echo This folder is not in "!PROGRAMS!": its permissions are now those of Program Files
-echo ^(SYSTEM and Administrators full control, Users read and execute^), as the service
-echo runs its programs as LocalSystem.
+echo ^(SYSTEM and Administrators full control, Users read and execute, owned by
+echo Administrators^), as the service runs its programs as LocalSystem.
 exit /b 0
 
-rem STARTS=yes when FOLDER begins with PREFIX, case ignored. The substrings
-rem are taken by call set (percent expansion, which a folder name without
-rem quotation marks cannot upset).
+rem icacls_done: after an icacls command, NOT_SECURED when it failed.
+:icacls_done
+set "ICACLS_RC=!errorlevel!"
+if not "!ICACLS_RC!"=="0" set "NOT_SECURED=1"
+exit /b 0
+
+rem STARTS=yes when FOLDER begins with PREFIX, case ignored: call set takes
+rem away FOLDER up to the first PREFIX in it (cmd's substitution ignores case;
+rem Wine's cmd has none in delayed expansion), and PREFIX with the rest is
+rem FOLDER again only when that PREFIX stood at its start. One substitution
+rem instead of a call a character: Wine's cmd takes tens of milliseconds a
+rem call.
 :folder_starts_with
 set "STARTS=no"
-set /a LENGTH=0
-:folder_starts_with_count
-call set "CHAR=%%PREFIX:~!LENGTH!,1%%"
-if not defined CHAR goto :folder_starts_with_compare
-set /a LENGTH+=1
-goto :folder_starts_with_count
-:folder_starts_with_compare
-call set "START=%%FOLDER:~0,!LENGTH!%%"
-if /i "!START!"=="!PREFIX!" set "STARTS=yes"
+set "REST="
+call set "REST=%%FOLDER:*!PREFIX!=%%"
+if /i "!PREFIX!!REST!"=="!FOLDER!" set "STARTS=yes"
+exit /b 0
+
+rem /copy: FOLDER becomes the install folder, the folder of the service's
+rem SvcTockwise.exe when Tockwise is installed (an upgrade keeps its folder
+rem and its Tockwise.ini), else C:\Program Files\Tockwise\. SOURCE stays the
+rem folder install.cmd runs from, which may be a share.
+:copy_target
+call :service_folder
+call :program_files
+set "FOLDER=!PROGRAMS!\Tockwise\"
+if defined SERVICE_FOLDER set "FOLDER=!SERVICE_FOLDER!"
+call set "HEAD=%%FOLDER:~0,2%%"
+set "DRIVE=!HEAD!"
+exit /b 0
+
+rem SERVICE_FOLDER: the folder of the service's program, with its backslash,
+rem when that is a SvcTockwise.exe (ImagePath, quotation marks off); empty
+rem when there is no service or it runs another program.
+:service_folder
+set "SERVICE_FOLDER="
+set "VALUE="
+for /f "tokens=1,2,*" %%a in ('reg query "!SERVICE_KEY!" /v ImagePath /reg:64 2^>nul') do (
+  if /i "%%a"=="ImagePath" set "VALUE=%%~c"
+)
+if not defined VALUE exit /b 0
+call set "TAIL=%%VALUE:~-16%%"
+if /i not "!TAIL!"=="\SvcTockwise.exe" exit /b 0
+call set "SERVICE_FOLDER=%%VALUE:~0,-15%%"
+exit /b 0
+
+rem /copy: stops the service (nothing is copied over running programs), makes
+rem and locks the install folder, then copies the release's files into it.
+rem Tockwise.ini is copied only where the folder has none: an installed PC
+rem keeps its settings. NOT_COPIED names a file that could not be copied.
+:copy_release
+set "NOT_COPIED="
+if /i "!SOURCE!"=="!FOLDER!" exit /b 0
+call :query_service
+if not defined NO_SERVICE call :stop_service
+set "STOPPED_FOR_COPY=1"
+if not exist "!FOLDER!" mkdir "!FOLDER!" >"!OUT!" 2>&1
+if not exist "!FOLDER!" (
+  set "NOT_COPIED=the folder"
+  exit /b 0
+)
+call :secure_folder
+if defined NOT_SECURED exit /b 0
+for %%f in (Tockwise.exe SvcTockwise.exe TockwiseCheck.exe install.cmd uninstall.cmd timeserver.cmd Tockwise.ini.sample README.txt DEPLOY.txt) do call :copy_file %%f
+if not exist "!FOLDER!Tockwise.ini" call :copy_file Tockwise.ini
+if defined NOT_COPIED exit /b 0
+echo The release's files are copied from "!SOURCE!" into "!FOLDER!".
+exit /b 0
+
+rem copy_file NAME: copies NAME from SOURCE into FOLDER, when SOURCE has it.
+:copy_file
+if defined NOT_COPIED exit /b 0
+if not exist "!SOURCE!%~1" exit /b 0
+copy /y "!SOURCE!%~1" "!FOLDER!%~1" >"!OUT!" 2>&1
+if errorlevel 1 set "NOT_COPIED=%~1"
 exit /b 0
 
 rem Makes Tockwise.ini from the sample when there is none; an existing one is
@@ -509,9 +654,21 @@ rem --- endings -------------------------------------------------------------
 :passing_folder
 echo The install folder "!FOLDER!" is under !PASSING!:
 echo a temporary folder or a deployment tool's cache, deleted after the install, and the
-echo service would then name a folder that is gone. Copy the files to a lasting folder first, such as C:\Program Files\Tockwise\ ^(robocopy . "C:\Program Files\Tockwise"^),
-echo and run install.cmd there.
+echo service would then name a folder that is gone. Run install.cmd /copy instead: it copies
+echo the files into the folder Tockwise is installed in, or C:\Program Files\Tockwise\, and
+echo installs there.
 set "RC=10"
+exit /b 0
+
+:unknown_option
+echo install.cmd does not know the option "!UNKNOWN_OPTION!": it takes /quiet, /copy and /serve.
+set "RC=15"
+exit /b 0
+
+:not_copied
+if exist "!OUT!" type "!OUT!"
+echo Could not copy !NOT_COPIED! from "!SOURCE!" into the install folder "!FOLDER!".
+set "RC=14"
 exit /b 0
 
 :outside_code_page

@@ -4,13 +4,16 @@ rem the install folder and the event source, and makes sure no Tockwise.exe of
 rem this folder is left running, whatever state the service is in. Run it as
 rem administrator. Tockwise.log and Tockwise.ini stay.
 rem
-rem   uninstall.cmd [/quiet]
+rem   uninstall.cmd [/quiet] [/installed]
 rem
 rem It removes only what install.cmd set up from this folder: a service whose
 rem program is another folder's SvcTockwise.exe (another copy, or the
-rem Windows Installer package) is left alone and said so.
+rem Windows Installer package) is left alone and said so. With /installed it
+rem removes Tockwise installed from the zip wherever it is (the folder of the
+rem service's SvcTockwise.exe, or the one InstallPath names): run from a
+rem deployment tool's cache or from anywhere.
 rem
-rem Exit codes (README.txt lists them too):
+rem Exit codes (DEPLOY.txt lists them too):
 rem   0 removed, or there was nothing to remove
 rem   4 the registry could not be changed
 rem   5 not run as administrator
@@ -19,6 +22,7 @@ rem   7 Tockwise is installed by its Windows Installer package
 rem   9 the service runs another folder's SvcTockwise.exe
 rem  12 ended before it could start its work (with /quiet: its messages could
 rem     not be written to %TEMP%)
+rem  15 an option it does not know
 rem  21 removed, but Windows Time could not be put back as it was before
 rem     install.cmd /serve (the values kept for it stay: run uninstall.cmd again)
 rem
@@ -38,7 +42,16 @@ rem cmd's command line without its quotation marks (removed before the line
 rem is parsed, so that & and the like in it stay inside the quotes of set).
 set "BARE_CMDLINE=%cmdcmdline:"=%"
 set "QUIET="
+set "INSTALLED="
+set "UNKNOWN_OPTION="
+:options
+if "%~1"=="" goto :options_done
 if /i "%~1"=="/quiet" set "QUIET=1"
+if /i "%~1"=="/installed" set "INSTALLED=1"
+if /i not "%~1"=="/quiet" if /i not "%~1"=="/installed" set "UNKNOWN_OPTION=%~1"
+shift
+goto :options
+:options_done
 setlocal EnableDelayedExpansion
 set "SERVICE=SvcTockwise"
 set "VENDOR_KEY=HKLM\SOFTWARE\Marlwick"
@@ -65,8 +78,10 @@ exit /b !RC!
 :main
 call :require_admin
 if not "!ADMIN!"=="yes" goto :not_admin
+if defined UNKNOWN_OPTION goto :unknown_option
 reg query "!PACKAGE_KEY!" /reg:64 >nul 2>&1
 if not errorlevel 1 goto :package_installed
+if defined INSTALLED call :installed_folder
 
 call :query_service
 if defined NO_SERVICE goto :no_service
@@ -113,6 +128,8 @@ if exist "!FOLDER!Shutdown.flg" del "!FOLDER!Shutdown.flg" >nul 2>&1
 if exist "!FOLDER!Shutdown.flg" echo Could not delete Shutdown.flg; delete it by hand.
 echo Tockwise.log and Tockwise.ini stay in the install folder; delete the folder to remove them.
 if defined RESTORE_FAILED goto :restore_failed
+call :time_service_off
+if defined TIME_SERVICE_OFF echo Windows Time is !TIME_SERVICE_OFF! on this PC: if that was done for Tockwise, turn it back on ^(README.txt, section 5, Removing^).
 set "RC=0"
 exit /b 0
 
@@ -129,6 +146,45 @@ if errorlevel 1 exit /b 0
 call timeserver.cmd /restore
 set "RESTORE_RC=!errorlevel!"
 if not "!RESTORE_RC!"=="0" set "RESTORE_FAILED=1"
+exit /b 0
+
+rem /installed: FOLDER becomes the folder Tockwise is installed in, the folder
+rem of the service's program when that is a SvcTockwise.exe (ImagePath,
+rem quotation marks off), else the one InstallPath names. Nothing installed:
+rem FOLDER stays, and there is nothing to remove.
+:installed_folder
+set "VALUE="
+for /f "tokens=1,2,*" %%a in ('reg query "!SERVICE_KEY!" /v ImagePath /reg:64 2^>nul') do (
+  if /i "%%a"=="ImagePath" set "VALUE=%%~c"
+)
+if defined VALUE (
+  call set "TAIL=%%VALUE:~-16%%"
+  if /i "!TAIL!"=="\SvcTockwise.exe" (
+    call set "FOLDER=%%VALUE:~0,-15%%"
+    exit /b 0
+  )
+)
+set "VALUE="
+for /f "tokens=1,2,*" %%a in ('reg query "!KEY!" /v InstallPath /reg:64 2^>nul') do (
+  if /i "%%a"=="InstallPath" set "VALUE=%%c"
+)
+if defined VALUE set "FOLDER=!VALUE!"
+exit /b 0
+
+rem TIME_SERVICE_OFF says how the Windows Time service was turned off (README
+rem step 5 has it disabled; a PC serving time has only its NTP client off),
+rem from the registry, which no language of Windows translates; empty while
+rem it is on.
+:time_service_off
+set "TIME_SERVICE_OFF="
+set "W32TIME_KEY=HKLM\SYSTEM\CurrentControlSet\Services\W32Time"
+for /f "tokens=1,2,3" %%a in ('reg query "!W32TIME_KEY!" /v Start /reg:64 2^>nul') do (
+  if /i "%%a"=="Start" if "%%c"=="0x4" set "TIME_SERVICE_OFF=disabled"
+)
+if defined TIME_SERVICE_OFF exit /b 0
+for /f "tokens=1,2,3" %%a in ('reg query "!W32TIME_KEY!\TimeProviders\NtpClient" /v Enabled /reg:64 2^>nul') do (
+  if /i "%%a"=="Enabled" if "%%c"=="0x0" set "TIME_SERVICE_OFF=running with its NTP client off"
+)
 exit /b 0
 
 rem Stops the service when it runs. It reports STOPPED once Tockwise has ended;
@@ -247,10 +303,13 @@ set /a PINGS=%~1+1
 ping -n !PINGS! 127.0.0.1 >nul 2>&1
 exit /b 0
 
-rem ADMIN=yes when this runs with administrator rights, as in install.cmd.
+rem ADMIN=yes when this runs with administrator rights, as in install.cmd
+rem (a 32-bit prompt reaches the 64-bit fltmc through Sysnative).
 :require_admin
 set "ADMIN=no"
-fltmc >nul 2>&1
+set "FLTMC=fltmc"
+if exist "!SystemRoot!\Sysnative\fltmc.exe" set "FLTMC=!SystemRoot!\Sysnative\fltmc.exe"
+"!FLTMC!" >nul 2>&1
 set "ADMIN_RC=!errorlevel!"
 if "!ADMIN_RC!"=="0" set "ADMIN=yes"
 if not "!ADMIN_RC!"=="9009" exit /b 0
@@ -321,8 +380,13 @@ exit /b 0
 :foreign_service
 echo The service !SERVICE! runs "!VALUE!",
 echo not the SvcTockwise.exe of this folder: it was installed from another folder. Run
-echo uninstall.cmd there. Nothing was removed.
+echo uninstall.cmd there, or uninstall.cmd /installed. Nothing was removed.
 set "RC=9"
+exit /b 0
+
+:unknown_option
+echo uninstall.cmd does not know the option "!UNKNOWN_OPTION!": it takes /quiet and /installed.
+set "RC=15"
 exit /b 0
 
 :delete_failed

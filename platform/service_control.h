@@ -59,6 +59,11 @@ constexpr std::uint32_t kMaxRestarts = 3;
 // service's own configuration needs LocalSystem or an administrator).
 bool set_restart_policy(const char* serviceName, const RestartPolicy& policy);
 
+// QueryServiceConfig2A with the failure actions: anySet tells whether the
+// service has any (an administrator's recovery settings, or those set at an
+// earlier start). False when they could not be read.
+bool restart_policy_present(const char* serviceName, bool& anySet);
+
 constexpr std::uint32_t kServiceWin32OwnProcess = 0x10u;
 constexpr std::uint32_t kServiceWin32ShareProcess = 0x20u;
 constexpr std::uint32_t kServiceWin32 = kServiceWin32OwnProcess | kServiceWin32ShareProcess;

@@ -7,6 +7,7 @@
 #include "platform/registry.h"
 #include "service/service.h"
 #include "service/service_events.h"
+#include "service/service_status.h"
 
 namespace {
 
@@ -77,18 +78,26 @@ platform::Handle HoldInJob(platform::Handle process) {
   return job;
 }
 
+// The service stops with the error the launch failed with; a failure that
+// left no error still stops it failed.
+std::uint32_t LaunchFailure(std::uint32_t error) {
+  return error != platform::kNoError ? error : kChildEnded;
+}
+
 // The child is created suspended and runs only once it is in the job, so
 // that not even a moment of it runs outside. A child that cannot be resumed
-// would never run: it is ended, and the launch has failed.
-bool LaunchChild(const char* installPath, char* commandLine) {
+// would never run: it is ended, and the launch has failed. The error the
+// launch failed with, kNoError when the child runs.
+std::uint32_t LaunchChild(const char* installPath, char* commandLine) {
   platform::StartupInfo startupInfo;
   platform::get_startup_info(startupInfo);
   platform::ProcessInformation child{};
   if (!platform::create_process(nullptr, commandLine, false,
                                 platform::kNormalPriorityClass | platform::kCreateSuspended,
                                 installPath, startupInfo, child)) {
-    NoteChildNotCreated(commandLine, platform::last_error());
-    return false;
+    const std::uint32_t error = platform::last_error();
+    NoteChildNotCreated(commandLine, error);
+    return LaunchFailure(error);
   }
   const platform::Handle job = HoldInJob(child.hProcess);
   const bool resumed = platform::resume_thread(child.hThread);
@@ -101,17 +110,17 @@ bool LaunchChild(const char* installPath, char* commandLine) {
     platform::close_handle(child.hProcess);
     if (job != platform::kNullHandle) platform::close_handle(job);
     NoteChildNotCreated(commandLine, error);
-    return false;
+    return LaunchFailure(error);
   }
   NoteChildStarted(commandLine);
   serviceState.childProcess = child.hProcess;
   serviceState.childJob = job;
-  return true;
+  return platform::kNoError;
 }
 
 }  // namespace
 
-int StartChildProgram() {
+std::uint32_t StartChildProgram() {
   char installPath[kValueSize] = {};
   char flagPath[kMaxPath] = {};
   char commandLine[kCommandLineSize] = {};
@@ -120,9 +129,9 @@ int StartChildProgram() {
   if (!ReadInstallPath(installPath) || !BuildFlagPath(installPath, flagPath) ||
       !BuildCommandLine(installPath, commandLine)) {
     NoteInstallPathUnusable();
-    return -1;
+    return kInstallPathUnusable;
   }
   std::memcpy(serviceState.flagPath, flagPath, sizeof flagPath);
   platform::delete_file(serviceState.flagPath);
-  return LaunchChild(installPath, commandLine) ? 0 : -1;
+  return LaunchChild(installPath, commandLine);
 }

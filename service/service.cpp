@@ -17,8 +17,9 @@ namespace {
 // After a failure (Tockwise ended by itself or ran without its window, or the
 // service process died) the manager starts the service again a minute later,
 // twice; a day without failures clears the count. The service sets this at
-// every start, so that a zip install, a package install and a repair all get
-// it, whatever set the service up.
+// its start where the service has no recovery settings yet, so that a zip
+// install, a package install and a repair all get it, whatever set the
+// service up; an administrator's own settings stay as they are.
 constexpr platform::RestartPolicy kRestartPolicy{2, 60000, 86400};
 
 // The request that began the stop, for the event that ends the service.
@@ -40,6 +41,15 @@ void ReleaseChild() {
   serviceState.childJob = platform::kNullHandle;
 }
 
+// Where the settings cannot be read they are left as they are too: they may
+// be an administrator's.
+void SetRestartPolicyWhereNone() {
+  bool anySet = false;
+  if (!platform::restart_policy_present(kServiceName, anySet) || anySet) return;
+  // Where it cannot be set the policy stays as it was; the service runs all the same.
+  platform::set_restart_policy(kServiceName, kRestartPolicy);
+}
+
 }  // namespace
 
 int RunServiceProgram() {
@@ -52,11 +62,11 @@ int RunServiceProgram() {
 
 void ServiceMain(std::uint32_t /*argc*/, char** /*argv*/) {
   if (!RegisterHandler()) return;
-  // Where it cannot be set the policy stays as it was; the service runs all the same.
-  platform::set_restart_policy(kServiceName, kRestartPolicy);
+  SetRestartPolicyWhereNone();
   HandBackClockRate();  // one a Tockwise of an earlier run left
-  if (StartChildProgram() != 0) {
-    ReportChildNotStarted();  // the child was not started
+  const std::uint32_t launch = StartChildProgram();
+  if (launch != platform::kNoError) {
+    ReportChildNotStarted(launch);  // the child was not started
     return;
   }
   ReportRunning();  // the child started
@@ -76,7 +86,7 @@ void ServiceMain(std::uint32_t /*argc*/, char** /*argv*/) {
       // The child runs without its window: stopped as on a request, and the
       // service ends failed (unless a request came first).
       if (BeginStop()) {
-        exitCode = kChildNotRunning;
+        exitCode = kChildWindowMissing;
         NoteChildWindowMissing();
       }
       break;

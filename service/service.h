@@ -43,6 +43,6 @@ void ServiceControlHandler(std::uint32_t control);
 
 // Reads the install directory, deletes the flag file and starts Tockwise with
 // the single argument "@" in the install directory, keeping its process
-// handle and holding it in a kill-on-close job: 0 when the child was created,
-// -1 when not.
-int StartChildProgram();
+// handle and holding it in a kill-on-close job: platform::kNoError when the
+// child was created, otherwise the exit code the service stops with.
+std::uint32_t StartChildProgram();

@@ -67,15 +67,15 @@ void ReportRunning() {
   Report();
 }
 
-void ReportChildNotStarted() {
+void ReportChildNotStarted(std::uint32_t exitCode) {
   std::lock_guard<std::mutex> guard(statusLock);
-  SetStopped(kChildNotRunning);
+  SetStopped(exitCode);
 }
 
 bool ReportChildGone() {
   std::lock_guard<std::mutex> guard(statusLock);
   if (!Running()) return false;
-  SetStopped(kChildNotRunning);
+  SetStopped(kChildEnded);
   return true;
 }
 

@@ -5,8 +5,16 @@
 
 #include <cstdint>
 
-// The exit code of a service whose child could not be started, or is gone.
-constexpr std::uint32_t kChildNotRunning = 0xFFFFFFFFu;
+// Why the service stopped by itself, as the exit code the manager shows (sc
+// query's WIN32_EXIT_CODE) and words in the System log's event 7023 ("The
+// Tockwise service terminated with the following error: ..."). Each is a
+// Windows error whose text says what happened: 0xFFFFFFFF has none, and the
+// event read "%%4294967295". A child that cannot be created stops the
+// service with the error CreateProcessA gave (2: Tockwise.exe is missing,
+// 1260: application control blocks it).
+constexpr std::uint32_t kInstallPathUnusable = 3;    // ERROR_PATH_NOT_FOUND
+constexpr std::uint32_t kChildEnded = 1067;          // ERROR_PROCESS_ABORTED
+constexpr std::uint32_t kChildWindowMissing = 1460;  // ERROR_TIMEOUT
 
 // Sets the first record and registers the control handler; false when the
 // manager gave no status handle (nothing is reported then).
@@ -17,11 +25,11 @@ bool ServiceRunning();
 // The child started: RUNNING.
 void ReportRunning();
 
-// The child could not be started: STOPPED with kChildNotRunning.
-void ReportChildNotStarted();
+// The child could not be started: STOPPED with this exit code.
+void ReportChildNotStarted(std::uint32_t exitCode);
 
-// The child has ended by itself: STOPPED with kChildNotRunning, when the
-// service still runs. False, reporting nothing, when a stop is under way.
+// The child has ended by itself: STOPPED with kChildEnded, when the service
+// still runs. False, reporting nothing, when a stop is under way.
 bool ReportChildGone();
 
 // A stop, asked for by the manager or decided by the service: when the

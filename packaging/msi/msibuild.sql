@@ -50,11 +50,14 @@ INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES 
 UPDATE `InstallExecuteSequence` SET `Sequence` = 1501 WHERE `Action` = 'RemoveExistingProducts'
 -- The install folder is locked whatever folder INSTALLDIR names: SYSTEM and
 -- Administrators full control, Users read and execute, nothing inherited
--- from above (MsiLockPermissionsEx.idt). A folder such as D:\Tockwise would
--- otherwise inherit "Authenticated Users: Modify" from the volume's root, and
--- any user could replace the programs the service runs as LocalSystem. The
--- lock is applied by CreateFolders, to INSTALLDIR's CreateFolder row of the
--- programs' component.
+-- from above, owned by Administrators, and an OWNER RIGHTS entry (read and
+-- execute) in place of the rights an owner has by being the owner
+-- (MsiLockPermissionsEx.idt). A folder such as D:\Tockwise would otherwise
+-- inherit "Authenticated Users: Modify" from the volume's root, and any user
+-- could replace the programs the service runs as LocalSystem; a standard user
+-- who made the folder would stay its owner and could rewrite its permissions.
+-- The lock is applied by CreateFolders, to INSTALLDIR's CreateFolder row of
+-- the programs' component.
 INSERT INTO `CreateFolder` (`Directory_`, `Component_`) VALUES ('INSTALLDIR', 'Tockwise')
 INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('RemoveFolders', 3600)
 INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('CreateFolders', 3700)
@@ -105,6 +108,12 @@ INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT SYNCINTE
 INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT TALKERSREFUSED', 'TALKERS=[TALKERS] is refused: give two-letter talker IDs separated by commas, at most 16 (GP, or GP,GN).')
 INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT FIXQUALITIESREFUSED', 'FIXQUALITIES=[FIXQUALITIES] is refused: give fix qualities from 1 to 99 separated by commas, at most 8 (1, or 1,2).')
 INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT TIMEOFFSETMSREFUSED', 'TIMEOFFSETMS=[TIMEOFFSETMS] is refused: give the milliseconds added to the time of the receiver, a whole number from -5000 to 5000.')
+-- Without COMPORT, on a first install into a folder without a Tockwise.ini,
+-- the service would start on the sample's COM1 and raise its control lines:
+-- a UPS, a modem or a till there would lose its port. CheckSettings sets
+-- COMPORTMISSING then; an upgrade or a folder with a Tockwise.ini kept from
+-- before needs no COMPORT.
+INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT COMPORTMISSING', 'COMPORT is missing: give the number of the COM port of the receiver (COMPORT=3 for COM3). Without it Tockwise would open COM1, whatever is connected there.')
 -- CheckSettings also refuses a folder whose name has a letter outside the
 -- system's ANSI code page: the service reads it through the ANSI calls.
 INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES ('NOT INSTALLDIRREFUSED', 'INSTALLDIR=[INSTALLDIR] is refused: its name has a letter outside the ANSI code page of this PC, through which the service reads the folder. Choose a folder without such letters, such as C:\Program Files\Tockwise\.')

@@ -30,6 +30,8 @@ struct ServiceManager {
   std::uint64_t mainReturnedUs = sim::kNever;
   std::vector<sim::RestartPolicyCall> policyCalls;
   bool policyFails = false;
+  bool policyPresent = false;
+  bool policyReadFails = false;
 };
 
 ServiceManager& manager() {
@@ -115,6 +117,12 @@ const std::vector<RestartPolicyCall>& restart_policy_calls() {
 void set_restart_policy_fails(bool fails) {
   manager().policyFails = fails;
 }
+void set_restart_policy_present(bool present) {
+  manager().policyPresent = present;
+}
+void set_restart_policy_read_fails(bool fails) {
+  manager().policyReadFails = fails;
+}
 void end_service_process_at_ms(std::uint64_t atMs) {
   schedule_at_us(atMs * 1000, [] {
     manager().handler = nullptr;
@@ -167,7 +175,15 @@ bool set_service_status(Handle statusHandle, const ServiceStatus& status) {
 bool set_restart_policy(const char* serviceName, const RestartPolicy& policy) {
   ServiceManager& m = manager();
   m.policyCalls.push_back(sim::RestartPolicyCall{sim::now_us(), serviceName, policy});
-  return !m.policyFails && policy.restarts <= kMaxRestarts;
+  if (m.policyFails || policy.restarts > kMaxRestarts) return false;
+  m.policyPresent = true;
+  return true;
+}
+
+bool restart_policy_present(const char* /*serviceName*/, bool& anySet) {
+  ServiceManager& m = manager();
+  anySet = !m.policyReadFails && m.policyPresent;
+  return !m.policyReadFails;
 }
 
 }  // namespace platform

@@ -73,6 +73,11 @@ struct RestartPolicyCall {
 };
 const std::vector<RestartPolicyCall>& restart_policy_calls();
 void set_restart_policy_fails(bool fails);
+// The service's failure actions as restart_policy_present reads them: none
+// at first, present once set (by an administrator, or by a successful
+// set_restart_policy); the read fails while its switch is set.
+void set_restart_policy_present(bool present);
+void set_restart_policy_read_fails(bool fails);
 
 // When the service main returned (kNever while it has not).
 std::uint64_t service_main_returned_us();

@@ -111,4 +111,24 @@ bool set_restart_policy(const char* serviceName, const RestartPolicy& policy) {
   return set;
 }
 
+bool restart_policy_present(const char* serviceName, bool& anySet) {
+  anySet = false;
+  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+  if (manager == nullptr) return false;
+  SC_HANDLE service = OpenServiceA(manager, serviceName, SERVICE_QUERY_CONFIG);
+  bool read = false;
+  if (service != nullptr) {
+    // The actions and the texts that follow them fit the 8 KB the call
+    // ever needs.
+    alignas(SERVICE_FAILURE_ACTIONSA) BYTE buffer[8192];
+    DWORD needed = 0;
+    read = QueryServiceConfig2A(service, SERVICE_CONFIG_FAILURE_ACTIONS, buffer, sizeof buffer,
+                                &needed) != 0;
+    if (read) anySet = reinterpret_cast<const SERVICE_FAILURE_ACTIONSA*>(buffer)->cActions > 0;
+    CloseServiceHandle(service);
+  }
+  CloseServiceHandle(manager);
+  return read;
+}
+
 }  // namespace platform

@@ -50,8 +50,9 @@ present() {
 
 service_manager=(StartServiceCtrlDispatcherA RegisterServiceCtrlHandlerA SetServiceStatus)
 service_queries=(OpenSCManagerA OpenServiceA QueryServiceStatus)
-# SvcTockwise sets its own restart policy at each start.
-service_config=(OpenSCManagerA OpenServiceA ChangeServiceConfig2A)
+# SvcTockwise sets its own restart policy at its start where the service has
+# none: it reads the failure actions first.
+service_config=(OpenSCManagerA OpenServiceA QueryServiceConfig2A ChangeServiceConfig2A)
 window=(FindWindowA)
 process=(CreateProcessA CreateJobObjectA AssignProcessToJobObject ResumeThread)
 serial=(GetCommState SetCommState SetCommTimeouts ClearCommError)

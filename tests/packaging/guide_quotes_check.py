@@ -32,8 +32,8 @@ Each row's text must stand in the guide, and:
             names the level (service/service_events.cpp) it is that one. Every
             id the programs write needs a row.
   heading   a heading of the guide that a program's message points to.
-  windows   the text is Windows' own (a path, a menu); it is only looked for
-            in the guide.
+  windows   the text is Windows' own (a path, a menu, NAME=value of a property
+            of Windows Installer itself); it is only looked for in the guide.
   coming    a feature on its way: the text is in the guide but in no program
             yet. Once a program has it, the row fails, to be made a checked one.
 The other way round, every double-quoted text, every Name=value and every
@@ -284,6 +284,8 @@ def main():
             covered_keys.add(text.partition(" ")[0])
         if kind == "switch":
             covered_keys.add(text.partition("=")[0])
+        if kind == "windows" and re.match(r"[A-Z][A-Za-z]+=", text):
+            covered_keys.add(text.partition("=")[0])  # Windows Installer's own property
         if kind == "exitcode":
             script, code, words = text.split(" ", 2)
             line = f"{code}  {words}"

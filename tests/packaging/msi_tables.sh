@@ -78,6 +78,18 @@ for property in COMPORT BAUDRATE SYNCINTERVAL TALKERS FIXQUALITIES TIMEOFFSETMS;
 done
 check "a launch condition refuses an INSTALLDIR outside the ANSI code page, with a message naming it" \
   refuses_property INSTALLDIR
+# Where the ANSI code page is UTF-8 every letter is in it, and
+# WideCharToMultiByte takes neither WC_NO_BEST_FIT_CHARS nor the flag for a
+# lacking letter: the check would refuse every folder. Wine's GetACP follows
+# the Unix locale, so the action's source is read instead.
+check "CheckSettings refuses no folder where the ANSI code page is UTF-8" \
+  grep -q '^  if (GetACP() == CP_UTF8) return false;$' \
+  "$(dirname "$0")/../../packaging/msi/check_settings_action.cpp"
+# Without COMPORT and without a kept Tockwise.ini the service would open COM1
+# at once (msi_test.sh shows the refusal).
+check "a launch condition refuses an install without COMPORT, saying what to give" \
+  grep -qx $'NOT COMPORTMISSING\tCOMPORT is missing: give the number of the COM port of the receiver (COMPORT=3 for COM3).*' \
+  <(table LaunchCondition)
 checked_first() { # SEQUENCE-TABLE
   local check launch
   check=$(cell "$1" 1 CheckSettings 3)
@@ -138,6 +150,15 @@ check "StopServices runs before the files are removed" \
 
 # --- 7. what administrators expect ------------------------------------------
 check "MsiLogging makes every install leave a log" test -n "$(cell Property 1 MsiLogging 2)"
+# Restart Manager could close Tockwise.exe (a child, not the service being
+# stopped) abruptly under /qn, or ask for a restart (3010); StopServices ends
+# it cleanly before any file is replaced. Wine has no Restart Manager.
+check "the Restart Manager is off (MSIRESTARTMANAGERCONTROL=Disable)" \
+  test "$(cell Property 1 MSIRESTARTMANAGERCONTROL 2)" = Disable
+# The package alone is a whole source for a repair (Windows' cached copy in
+# C:\Windows\Installer keeps no cabinet: a repair needs the package itself).
+check "the cabinet is embedded in the package" \
+  test "$(table Media | cut -f4)|$(msiinfo streams "$msi" | grep -c '^tockwise\.cab$')" = '#tockwise.cab|1'
 check "an upgrade, a repair and a removal keep the installed folder (InstallPath into INSTALLDIR)" \
   test "$(cell CustomAction 1 KeepInstallFolder 3)|$(cell CustomAction 1 KeepInstallFolder 4)|$(
     cell InstallExecuteSequence 1 KeepInstallFolder 2)" \
@@ -186,10 +207,13 @@ check "the version is above every released one (packaging/msi/released-versions.
 # --- 9. the install folder is locked whatever INSTALLDIR is ------------------
 # SYSTEM and Administrators full control, Users read and execute, protected
 # from the permissions of the folder above (D:\ gives Authenticated Users
-# Modify). Wine applies no lock: read from the table.
-check "MsiLockPermissionsEx locks INSTALLDIR's CreateFolder row: SY, BA full, BU read and execute" \
+# Modify), owned by Administrators, and OWNER RIGHTS read and execute: a
+# standard user who made the folder neither stays its owner nor keeps an
+# owner's right to rewrite its permissions. Wine applies no lock: read from
+# the table.
+check "MsiLockPermissionsEx locks INSTALLDIR's CreateFolder row: owner BA; SY, BA full, BU and OWNER RIGHTS read and execute" \
   test "$(table MsiLockPermissionsEx | awk -F'\t' '$2 == "INSTALLDIR" && $3 == "CreateFolder" { print $4 "|" $5 }')" \
-  = 'D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)|'
+  = 'O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)(A;OICI;0x1200a9;;;OW)|'
 check "the programs' component has INSTALLDIR's CreateFolder row" \
   grep -qx $'INSTALLDIR\tTockwise' <(table CreateFolder)
 check "CreateFolders runs after RemoveFolders and before InstallFiles" \

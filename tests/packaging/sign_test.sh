@@ -86,6 +86,23 @@ check_fails "the package built without a certificate is unsigned" \
 check_fails "its programs are unsigned" \
   osslsigncode verify -in "$build/msi-files/SvcTockwise.exe" -CAfile cert.pem
 
+# Without a certificate the signing says so.
+check "without a certificate packaging/sign says the file is left unsigned" \
+  bash -c 'env -u TOCKWISE_SIGN_PFX "$1" "$2" 2>&1 >/dev/null | grep -qF "TOCKWISE_SIGN_PFX is not set: Tockwise.exe left unsigned"' \
+  - "$src/packaging/sign" "$build/msi-files/Tockwise.exe"
+
+# A package left over from a build without the certificate (a build that
+# has nothing to remake signs nothing) fails the signed release.
+cp release/Tockwise-*-win64.msi signed.msi
+cp "$(ls "$build"/Tockwise-*-win64.msi)" "$(ls release/Tockwise-*-win64.msi)"
+stale_rc=0
+(cd release && cpack) >stale.log 2>&1 || stale_rc=$?
+check "a signed release with an unsigned package beside the zip fails (cpack: $stale_rc)" \
+  test "$stale_rc" -ne 0
+check "  ... naming the unsigned custom action DLL" grep -q 'TockwiseChecks.dll.* unsigned' stale.log
+cp signed.msi "$(ls release/Tockwise-*-win64.msi)"
+check "with the signed package it passes" bash -c 'cd release && cpack'
+
 # A wrong password stops the build; the file stays as it was.
 cp "$build/msi-files/Tockwise.exe" wrong.exe
 check_fails "a wrong password fails the signing" \

@@ -96,7 +96,7 @@ TEST_F(ServiceLaunch, ValueWithoutFinalBackslashFailsTheLaunch) {
             "\"C:\\Program Files\\TockwiseTockwise.exe\" @");
   EXPECT_FALSE(sim::file_exists("C:\\Program Files\\TockwiseShutdown.flg"));
   EXPECT_TRUE(sim::file_exists(kFlagPath));
-  EXPECT_EQ(Reports(), std::vector<std::string>{Report(0, kServiceStopped, kGone)});
+  EXPECT_EQ(Reports(), std::vector<std::string>{Report(0, kServiceStopped, kFileNotFound)});
 }
 
 TEST_F(ServiceLaunch, UnusableRegistryValueStopsWithoutTouchingAnything) {
@@ -125,7 +125,7 @@ TEST_F(ServiceLaunch, UnusableRegistryValueStopsWithoutTouchingAnything) {
 
     EXPECT_EQ(RunServiceProgram(), 0);
 
-    EXPECT_EQ(Reports(), std::vector<std::string>{Report(0, kServiceStopped, kGone)});
+    EXPECT_EQ(Reports(), std::vector<std::string>{Report(0, kServiceStopped, kPathNotFound)});
     ExpectFixedFields();
     EXPECT_TRUE(sim::process_launches().empty());
     EXPECT_EQ(sim::startup_info_requests(), 0);

@@ -105,14 +105,14 @@ TEST_F(ServiceLifecycle, ReportsAndLooksInTime) {
        ClosesAt(7300),
        false,
        {},
-       {Report(0, kServiceRunning, 0), Report(8000, kServiceStopped, kGone)},
+       {Report(0, kServiceRunning, 0), Report(8000, kServiceStopped, kProcessAborted)},
        {5000, 6000, 7000},  // the ended process is found first, without a lookup
        8000},
       {"the child ends at once: noticed at the first look, not before",
        ClosesAt(10),
        false,
        {},
-       {Report(0, kServiceRunning, 0), Report(5000, kServiceStopped, kGone)},
+       {Report(0, kServiceRunning, 0), Report(5000, kServiceStopped, kProcessAborted)},
        {},
        5000},
       {"a child that sets its title after the first look runs on",
@@ -133,14 +133,14 @@ TEST_F(ServiceLifecycle, ReportsAndLooksInTime) {
        Windowless(Tockwise()),
        false,
        {},
-       {kRunning, StopPending(65000), Report(66000, kServiceStopped, kGone)},
+       {kRunning, StopPending(65000), Report(66000, kServiceStopped, kTimeout)},
        Looks(5000, 65000),
        66000},
       {"no window for a minute and no answer: the child is ended by force 10 s later",
        Windowless(HungChild()),
        false,
        {},
-       Join(Join({kRunning}, Pending(65000, 10)), {Report(75000, kServiceStopped, kGone)}),
+       Join(Join({kRunning}, Pending(65000, 10)), {Report(75000, kServiceStopped, kTimeout)}),
        Looks(5000, 65000),
        75000},
       {"a stop while the window is looked up and found missing waits for the child",
@@ -172,7 +172,7 @@ TEST_F(ServiceLifecycle, ReportsAndLooksInTime) {
        ClosesAt(5500),
        true,
        {{9500, kStop}},
-       {kRunning, Report(6000, kServiceStopped, kGone)},
+       {kRunning, Report(6000, kServiceStopped, kProcessAborted)},
        {5000},
        6000},
   };
@@ -219,9 +219,10 @@ TEST_F(ServiceLifecycle, RequestsAfterTheWindowWentReportTheStoppedRecord) {
 
     ServiceControlHandler(code);
 
-    EXPECT_EQ(Reports(), (std::vector<std::string>{Report(0, kServiceRunning, 0),
-                                                   Report(6000, kServiceStopped, kGone),
-                                                   Report(6000, kServiceStopped, kGone)}));
+    EXPECT_EQ(Reports(),
+              (std::vector<std::string>{Report(0, kServiceRunning, 0),
+                                        Report(6000, kServiceStopped, kProcessAborted),
+                                        Report(6000, kServiceStopped, kProcessAborted)}));
     ExpectFixedFields();
     EXPECT_FALSE(sim::file_exists(kFlagPath));
   }
@@ -268,7 +269,7 @@ TEST_F(ServiceLifecycle, FailedLaunchStopsWithTheErrorCode) {
   sim::set_create_process_fails(true);
   sim::write_whole_file(kFlagPath, "left over");
   EXPECT_EQ(RunServiceProgram(), 0);
-  EXPECT_EQ(Reports(), std::vector<std::string>{Report(0, kServiceStopped, kGone)});
+  EXPECT_EQ(Reports(), std::vector<std::string>{Report(0, kServiceStopped, kAccessDenied)});
   ExpectFixedFields();
   ASSERT_EQ(sim::process_launches().size(), 1u);
   EXPECT_FALSE(sim::file_exists(kFlagPath)) << "deleted before the launch was tried";

@@ -85,7 +85,7 @@ TEST_F(ServiceRestart, AChildThatCannotBeResumedIsEndedAndTheLaunchFails) {
 
   EXPECT_EQ(RunServiceProgram(), 0);
 
-  EXPECT_EQ(Reports(), std::vector<std::string>{Report(0, kServiceStopped, kGone)});
+  EXPECT_EQ(Reports(), std::vector<std::string>{Report(0, kServiceStopped, kInvalidHandle)});
   ASSERT_EQ(sim::process_launches().size(), 1u);
   const sim::ChildEnd end = sim::child_end(sim::process_launches()[0].process);
   EXPECT_TRUE(end.terminated);
@@ -95,30 +95,50 @@ TEST_F(ServiceRestart, AChildThatCannotBeResumedIsEndedAndTheLaunchFails) {
   EXPECT_TRUE(sim::window_lookups().empty());
 }
 
-// The service sets its own recovery at each start, before Tockwise starts:
-// the manager restarts it a minute after a failure, twice, and a day without
-// failures clears the count. The same whether it was installed from the zip
-// or the package; where the policy cannot be set the service runs all the
-// same.
-TEST_F(ServiceRestart, TheServiceSetsItsOwnRestartPolicyAtStart) {
-  for (const bool policyFails : {false, true}) {
-    SCOPED_TRACE(policyFails ? "the policy cannot be set" : "the policy is set");
+// The service sets its own recovery at its start where it has none, before
+// Tockwise starts: the manager restarts it a minute after a failure, twice,
+// and a day without failures clears the count. The same whether it was
+// installed from the zip or the package. An administrator's own recovery
+// settings stay, also where they cannot be read; where the policy cannot be
+// set the service runs all the same.
+TEST_F(ServiceRestart, TheServiceSetsItsRestartPolicyOnlyWhereNoneIsSet) {
+  struct Row {
+    const char* name;
+    bool present;    // recovery settings there before the start
+    bool readFails;  // they cannot be read
+    bool setFails;
+    int starts;
+    std::size_t calls;  // of set_restart_policy, over all the starts
+  } rows[] = {
+      {"none set: set before Tockwise starts", false, false, false, 1, 1},
+      {"a second start keeps what the first set", false, false, false, 2, 1},
+      {"an administrator's settings stay", true, false, false, 1, 0},
+      {"settings that cannot be read stay as they are", false, true, false, 1, 0},
+      {"the policy cannot be set: the service runs all the same", false, false, true, 1, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
     SetUp();
-    sim::set_restart_policy_fails(policyFails);
-    sim::send_control_at_ms(7500, platform::kServiceControlStop);
+    sim::set_restart_policy_present(row.present);
+    sim::set_restart_policy_read_fails(row.readFails);
+    sim::set_restart_policy_fails(row.setFails);
+    for (int start = 0; start < row.starts; ++start) {
+      serviceState = ServiceState{};
+      const std::uint64_t startMs = sim::now_us() / 1000;
+      sim::send_control_at_ms(startMs + 7500, platform::kServiceControlStop);
+      EXPECT_EQ(RunServiceProgram(), 0);
+      EXPECT_EQ(Reports().back(), Report(startMs + 8000, kServiceStopped, 0));
+    }
 
-    EXPECT_EQ(RunServiceProgram(), 0);
-
-    ASSERT_EQ(sim::restart_policy_calls().size(), 1u);
+    ASSERT_EQ(sim::restart_policy_calls().size(), row.calls);
+    if (row.calls == 0) continue;
     const sim::RestartPolicyCall& call = sim::restart_policy_calls()[0];
     EXPECT_EQ(call.serviceName, "SvcTockwise");
     EXPECT_EQ(call.policy.restarts, 2u);
     EXPECT_EQ(call.policy.restartDelayMs, kRestartAfterMs);
     EXPECT_EQ(call.policy.resetSeconds, 86400u);
-    ASSERT_EQ(sim::process_launches().size(), 1u);
+    ASSERT_FALSE(sim::process_launches().empty());
     EXPECT_LE(call.atUs, sim::process_launches()[0].atUs) << "set before Tockwise starts";
-    EXPECT_EQ(Reports(), (std::vector<std::string>{Report(0, kServiceRunning, 0), StopPending(7500),
-                                                   Report(8000, kServiceStopped, 0)}));
   }
 }
 

@@ -20,7 +20,16 @@ constexpr const char* kInstallKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Marlwick\\Toc
 constexpr const char* kInstallDirectory = "C:\\Program Files\\Tockwise\\";
 constexpr const char* kProgramPath = "C:\\Program Files\\Tockwise\\Tockwise.exe";
 constexpr const char* kFlagPath = "C:\\Program Files\\Tockwise\\Shutdown.flg";
-constexpr std::uint32_t kGone = 0xFFFFFFFFu;
+// The exit codes of a service that stopped by itself: Windows errors whose
+// text the System log's event 7023 shows ("The Tockwise service terminated
+// with the following error: ...").
+constexpr std::uint32_t kFileNotFound = 2;       // "The system cannot find the file specified."
+constexpr std::uint32_t kPathNotFound = 3;       // "The system cannot find the path specified."
+constexpr std::uint32_t kAccessDenied = 5;       // "Access is denied."
+constexpr std::uint32_t kInvalidHandle = 6;      // "The handle is invalid."
+constexpr std::uint32_t kProcessAborted = 1067;  // "The process terminated unexpectedly."
+constexpr std::uint32_t kTimeout =
+    1460;  // "This operation returned because the timeout period expired."
 
 inline void SetInstallPath(const std::string& directory) {
   sim::set_registry_string(kInstallKey, "InstallPath", directory);

@@ -212,8 +212,9 @@ TEST_F(ServiceStop, TheWindowsGraceStartsAgainWhenItComesBack) {
   EXPECT_EQ(RunServiceProgram(), 0);
 
   // Missing at the look at 3601000 ms; the minute ends at the look 60 s on.
-  EXPECT_EQ(Reports(), (std::vector<std::string>{kRunning, StopPending(kHourMs + 61000),
-                                                 Report(kHourMs + 62000, kServiceStopped, kGone)}));
+  EXPECT_EQ(Reports(),
+            (std::vector<std::string>{kRunning, StopPending(kHourMs + 61000),
+                                      Report(kHourMs + 62000, kServiceStopped, kTimeout)}));
   ExpectFixedFields();
 }
 

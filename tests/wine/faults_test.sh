@@ -388,10 +388,10 @@ service() {
   done)
   verdict "the child found" test -n "$pid"
   [[ -n $pid ]] && kill -KILL "$pid"
-  verdict "the service reports STOPPED with 0xFFFFFFFF" \
+  verdict "the service reports STOPPED with 1067 (the process terminated unexpectedly)" \
     wait_for "wine sc query SvcTockwise | tr -s ' ' >'$dir/query.txt' &&
       grep -q 'STATE : 1 STOPPED' '$dir/query.txt' &&
-      grep -q 'WIN32_EXIT_CODE : 4294967295 (0xffffffff)' '$dir/query.txt'" 5
+      grep -q 'WIN32_EXIT_CODE : 1067 (0x42b)' '$dir/query.txt'" 5
   wine sc delete SvcTockwise >/dev/null
 }
 

@@ -255,11 +255,7 @@ install_service() {
   says_to_run 6 "install.cmd"
   in_folder install cmd /c install.cmd
   local rc=$?
-  # Wine's sc knows no failureflag: there install.cmd ends with 8, the service
-  # running, and names that one failure (install_test.sh checks the same).
-  check "step 6: install.cmd succeeds (exit code $rc: 0, or 8 for Wine's sc failureflag alone)" \
-    test "$rc" -eq 0 -o "$rc" -eq 8 -a "$(grep -c '^Could not set' "$SANDBOX_RUN/install.out")" -eq 1 \
-    -a "$(grep -c '(sc failureflag)\.' "$SANDBOX_RUN/install.out")" -eq 1
+  check "step 6: install.cmd succeeds (exit code $rc)" test "$rc" -eq 0
   shows 6 install "Tockwise.ini kept as it is."
   shows 6 install "Event source Tockwise registered in the Application log."
   shows 6 install "Service SvcTockwise installed: automatic start, LocalSystem account."

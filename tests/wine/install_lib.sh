@@ -4,17 +4,19 @@
 # the service's state, the programs' processes and the registry, as an
 # administrator sees them. Source after lib.sh.
 
-readonly RUNNING='4 0' STOPPED_FAILED='1 4294967295'
+# The service stopped by itself: Tockwise ended (1067, "The process terminated
+# unexpectedly.") or InstallPath unusable (3, "The system cannot find the path
+# specified.").
+readonly RUNNING='4 0' STOPPED_CHILD_ENDED='1 1067' STOPPED_NO_INSTALL_PATH='1 3'
 readonly KEY='HKLM\SOFTWARE\Marlwick\Tockwise' VENDOR_KEY='HKLM\SOFTWARE\Marlwick'
 readonly SERVICE_KEY='HKLM\System\CurrentControlSet\Services\SvcTockwise'
 
-# "STATE EXITCODE" as sc reports them, e.g. "4 0" (Wine prints the exit code
-# 0xFFFFFFFF as "4294967295  (0xffffffff)", Windows as "-1"; both become
-# 4294967295). Prints nothing when the service does not exist.
+# "STATE EXITCODE" as sc reports them, e.g. "4 0". Prints nothing when the
+# service does not exist.
 service_status() {
   wine sc query SvcTockwise </dev/null 2>/dev/null | tr -d '\r' |
     awk '$1 == "STATE" { state = $3 }
-         $1 == "WIN32_EXIT_CODE" { code = ($3 == "-1") ? "4294967295" : $3 }
+         $1 == "WIN32_EXIT_CODE" { code = $3 }
          END { if (state != "") print state, code }'
 }
 service_is() { [[ $(service_status) == "$1" ]]; }
@@ -37,6 +39,11 @@ reg_value() {
     awk -v name="$2" '$1 == name { sub(/^.*REG_[A-Z_]+ +/, ""); print }'
 }
 key_exists() { wine reg query "$1" /reg:64 </dev/null >/dev/null 2>&1; }
+
+# The version of the build under test, as project() sets it.
+version_of_build() {
+  sed -n 's/^project(Tockwise VERSION \([0-9.]*\).*/\1/p' "$SANDBOX_REPO/CMakeLists.txt"
+}
 
 # ini_value FILE KEY: the value of KEY in FILE (CR LF or LF lines).
 ini_value() { tr -d '\r' <"$1" | sed -n "s/^$2=//p" | head -n 1; }

@@ -86,13 +86,15 @@ texts() {
     check "$script never waits for a key under LocalSystem (USERNAME is the computer's name and \$)" \
       grep -qxF 'if /i "!USERNAME!"=="!COMPUTERNAME!$" exit /b 0' <(tr -d '\r' <"$packaging/$script")
   done
-  # Not shown under Wine (its cmd is 64-bit only, its icacls changes nothing):
-  # a 32-bit agent's ProgramFiles, and the folder's permissions.
+  # Not shown under Wine (its cmd is 64-bit only): a 32-bit agent's
+  # ProgramFiles. (The folder's permissions: icacls's calls, logged below.)
   check "install.cmd takes the 64-bit Program Files from ProgramW6432 where set" \
     grep -qxF 'if defined ProgramW6432 set "PROGRAMS=!ProgramW6432!"' <(tr -d '\r' <"$packaging/install.cmd")
-  check "install.cmd locks a folder outside Program Files: SYSTEM, Administrators full, Users read and execute" \
-    grep -qF 'icacls "!FOLDER!." /inheritance:r /grant:r *S-1-5-18:(OI)(CI)F *S-1-5-32-544:(OI)(CI)F *S-1-5-32-545:(OI)(CI)RX >"!OUT!" 2>&1' \
-    "$packaging/install.cmd"
+  # Nor a UTF-8 ANSI code page: Wine's own programs hang with ACP 65001 in the
+  # registry. Where it is 65001 every letter fits: the name check is skipped.
+  check "install.cmd checks no folder name where the ANSI code page is UTF-8 (65001)" \
+    awk '/^:check_code_page/ { inside = 1 } inside && /^if "!ACP!"=="65001" exit \/b 0$/ { found = 1 }
+      inside && /^exit \/b 0$/ { inside = 0 } END { exit !found }' <(tr -d '\r' <"$packaging/install.cmd")
   # Every key the program reads, with the default it uses in the code.
   local pairs key default
   pairs=$(grep -ohP '"(GPS\w+|LogPath)",\s*"[^"]*"' "$SANDBOX_REPO"/clocksync/*.cpp \
@@ -166,6 +168,15 @@ run_row() {
   shift 6
   line='C:\windows\system32\cmd.exe'
   [[ $how == prompt ]] || line+=" /c \"\"$dir_win\\$script\" \""
+  # sysnative:N: a 32-bit agent's view, no fltmc on the path, the 64-bit one
+  # in %SystemRoot%\Sysnative (which only 32-bit programs see) ending with N.
+  local fakes sysnative
+  fakes=$(unix_path_of "$fakes_win")
+  sysnative=$(unix_path_of 'C:\windows\Sysnative')
+  if [[ $fltmc_rc == sysnative:* ]]; then
+    fltmc_rc=${fltmc_rc#sysnative:}
+    mkdir -p "$sysnative" && mv "$fakes/fltmc.exe" "$sysnative/fltmc.exe"
+  fi
   local env=(WINEPATH="$fakes_win" FAKE_TOOL_EXIT_TIMEOUT="$timeout_rc"
     FAKE_TOOL_EXIT_FLTMC="$fltmc_rc" cmdcmdline="$line")
   # Like Windows, Wine takes SESSIONNAME from the logon's volatile environment.
@@ -177,13 +188,15 @@ run_row() {
   (cd "$(unix_path_of "$dir_win")" && unset SESSIONNAME && export "${env[@]}" &&
     wine_run cmd /c "$script" "$@") >"$SANDBOX_RUN/row.raw" 2>&1
   local rc=$?
+  [[ ! -e $sysnative/fltmc.exe ]] || mv "$sysnative/fltmc.exe" "$fakes/fltmc.exe"
   wine reg add "$VOLATILE_KEY" /v SESSIONNAME /t REG_SZ /d Console /f </dev/null >/dev/null 2>&1
   tr -d '\r' <"$SANDBOX_RUN/row.raw" >"$SANDBOX_RUN/row.out"
   return "$rc"
 }
 
-# Each row: name | script | how | session | timeout | fltmc | args | exit code |
-# text | pauses | warns (the folder is in Program Files: no).
+# Each row: name | script | how | session | timeout | fltmc (a code, or
+# sysnative:code) | args | exit code | text | pauses | warns (the folder is in
+# Program Files: no).
 readonly MISSING='must be in the same folder as install.cmd'
 readonly NOT_ADMIN='needs administrator rights'
 readonly -a GUARD_ROWS=(
@@ -197,6 +210,10 @@ readonly -a GUARD_ROWS=(
   "uninstall.cmd: no administrator rights, exit code 5|uninstall.cmd|prompt|Console|0|1||5|$NOT_ADMIN|no|no"
   "uninstall.cmd: a person's double-click waits|uninstall.cmd|click|Console|0|1||5|$NOT_ADMIN|yes|no"
   "uninstall.cmd: a deployment tool, no wait|uninstall.cmd|system|-|0|1||5|$NOT_ADMIN|no|no"
+  "a 32-bit agent: fltmc through Sysnative, not net session, says no rights|install.cmd|prompt|Console|0|sysnative:1||5|$NOT_ADMIN|no|no"
+  "uninstall.cmd, a 32-bit agent: the same|uninstall.cmd|prompt|Console|0|sysnative:1||5|$NOT_ADMIN|no|no"
+  "an option it does not know: exit code 15|install.cmd|prompt|Console|0|0|/quite|15|does not know the option \"/quite\"|no|no"
+  "uninstall.cmd: an option it does not know, exit code 15|uninstall.cmd|prompt|Console|0|0|/quite|15|does not know the option \"/quite\"|no|no"
 )
 guard_rows() {
   local rows
@@ -231,30 +248,45 @@ guard_rows() {
 }
 
 # A folder that a deployment tool deletes after the install (under
-# %SystemRoot%, %TEMP%, or Intune's content folder) is refused with exit code
-# 10, a folder whose name the service would read with "?" with 13, and a
-# folder whose permissions icacls cannot set with 11, before anything is
-# registered.
+# %SystemRoot%, %TEMP% however spelled, in a ConfigMgr cache anywhere, or
+# Intune's content folder) is refused with exit code 10, a folder whose name
+# the service would read with "?" with 13, and a folder whose permissions
+# icacls cannot set with 11, before anything is registered.
+# Setup temp-link runs install.cmd with TEMP and TMP naming the Temp folder
+# through a link: another spelling of it, as its short 8.3 form is on Windows
+# (Wine's cmd makes no short names). The variables are set on cmd's command
+# line, as Wine's call of a wrapper script loses the exit code.
 passing_folder_rows() {
-  local temp_win row name folder_win rc text folder got
+  local temp_win row name folder_win rc text setup folder got script args
   temp_win=$(wine cmd /c 'echo %TEMP%' </dev/null 2>/dev/null | tr -d '\r')
-  for row in "SCCM's cache under %SystemRoot%|C:\windows\ccmcache\2|10|a deployment tool's cache" \
-    "a folder under %TEMP%|$temp_win\Tockwise-zip|10|a deployment tool's cache" \
-    "Intune's content folder|C:\Program Files (x86)\Microsoft Intune Management Extension\Content\Incoming|10|a deployment tool's cache" \
-    "a folder with a letter outside the ANSI code page (1252 here)|C:\Zeit Ω\Tockwise|13|has a letter outside this PC's ANSI code page" \
-    "a folder with ä, in the code page: on to the permissions|C:\Geräte\Tockwise|11|Could not set the permissions of the install folder" \
-    "a folder whose permissions icacls cannot set|C:\Tockwise-acl|11|Could not set the permissions of the install folder"; do
-    IFS='|' read -r name folder_win rc text <<<"$row"
+  ln -sfn "$(unix_path_of "$temp_win")" "$(unix_path_of 'C:\TempLink')"
+  for row in "SCCM's cache under %SystemRoot%|C:\windows\ccmcache\2|10|a deployment tool's cache|" \
+    "a ConfigMgr cache moved out of %SystemRoot%|C:\Data\ccmcache\12|10|a deployment tool's cache|" \
+    "a folder under %TEMP%|$temp_win\Tockwise-zip|10|a deployment tool's cache|" \
+    "a folder under %TEMP%, TEMP spelled another way|$temp_win\Tockwise-zip|10|a deployment tool's cache|temp-link" \
+    "Intune's content folder|C:\Program Files (x86)\Microsoft Intune Management Extension\Content\Incoming|10|a deployment tool's cache|" \
+    "a folder with a letter outside the ANSI code page (1252 here)|C:\Zeit Ω\Tockwise|13|has a letter outside this PC's ANSI code page|" \
+    "a folder with ä, in the code page: on to the permissions|C:\Geräte\Tockwise|11|Could not set the permissions of the install folder|" \
+    "a folder whose permissions icacls cannot set|C:\Tockwise-acl|11|Could not set the permissions of the install folder|"; do
+    IFS='|' read -r name folder_win rc text setup <<<"$row"
     folder=$(unix_path_of "$folder_win")
     mkdir -p "$folder" && cp "$build/packaging/install.cmd" "$dir/Tockwise.exe" "$dir/SvcTockwise.exe" "$folder/"
     # icacls is looked for in the folder first: a stand-in that fails.
     cp "$build/tests/win_fake_tool.exe" "$folder/icacls.exe"
+    script=install.cmd
+    args=(/quiet)
+    if [[ $setup == temp-link ]]; then
+      script='set TEMP=C:\TempLink&& set TMP=C:\TempLink&& install.cmd /quiet'
+      args=()
+    fi
     got=0
-    FAKE_TOOL_EXIT_ICACLS=5 run_row install.cmd "$folder_win" prompt Console 0 0 /quiet || got=$?
+    FAKE_TOOL_EXIT_ICACLS=5 run_row "$script" "$folder_win" prompt Console 0 0 "${args[@]}" || got=$?
     check "$name: exit code $rc (got $got)" test "$got" -eq "$rc"
     check "$name: says \"$text\"" grep -qF -- "$text" "$SANDBOX_RUN/row.out"
     check_fails "$name: no service is created" service_exists
     check_fails "$name: no InstallPath is written" key_exists "$KEY"
+    check "$name: no marker is left in the Temp folder" \
+      test -z "$(ls "$(unix_path_of "$temp_win")" | grep '^tockwise-install-.*\.mark$')"
     rm -rf "$folder"
   done
 }
@@ -299,19 +331,39 @@ folder_rows() {
 }
 
 # --- install.cmd in the & folder ---------------------------------------------
+# The folder's permissions as icacls is asked to set them (Wine's icacls
+# changes nothing): a stand-in in the folder logs its calls.
+readonly -a LOCK_CALLS=(
+  '"FOLDER\." /reset /T /C /Q'
+  '"FOLDER\." /inheritance:r /grant:r *S-1-5-18:(OI)(CI)F *S-1-5-32-544:(OI)(CI)F *S-1-5-32-545:(OI)(CI)RX *S-1-3-4:(OI)(CI)RX'
+  '"FOLDER\." /setowner *S-1-5-32-544 /T /C /Q'
+)
+locked_as_program_files() {
+  local expected call
+  expected=$(for call in "${LOCK_CALLS[@]}"; do echo "${call/FOLDER/"$win_dir"}"; done)
+  # cmd leaves the blanks before a redirection on the command line.
+  [[ $(tr -d '\r' <"$SANDBOX_RUN/icacls.log" | sed 's/ *$//') == "$expected" ]] || {
+    echo "  icacls was called with:"
+    sed 's/^/    /' "$SANDBOX_RUN/icacls.log"
+    return 1
+  }
+}
+
 install() {
   local start_ms took rc=0
+  cp "$build/tests/win_fake_tool.exe" "$dir/icacls.exe"
   start_ms=$(now_ms)
-  run_script install.cmd /quiet || rc=$?
+  FAKE_TOOL_LOG=$(wine winepath -w "$SANDBOX_RUN/icacls.log" </dev/null 2>/dev/null | tr -d '\r') run_script install.cmd /quiet || rc=$?
   took=$(($(now_ms) - start_ms))
-  # Wine's sc knows no failureflag: the service runs, the failure is shown.
-  check "install.cmd in $win_dir: exit code 8, running without one setting (got $rc)" \
-    test "$rc" -eq 8
-  check "it shows the failed sc failureflag with sc's exit code" \
-    said install.cmd "Could not set its restart after Tockwise ends with an error (sc failureflag)."
-  check "  ... and sc's exit code" said install.cmd "sc ended with exit code 1."
+  check "install.cmd in $win_dir: exit code 0 (got $rc)" test "$rc" -eq 0
+  check_fails "it sets no restart policy itself (the service sets one where none is set)" \
+    said install.cmd "sc failure"
   check "it says the folder, not in Program Files, now has Program Files' permissions" \
     said install.cmd 'This folder is not in "C:\Program Files": its permissions are now those of Program Files'
+  check "its entries replace all others, Administrators own all of it, an owner has no more rights" \
+    locked_as_program_files
+  check "Version names the installed version, for detection rules" \
+    test "$(reg_value "$KEY" Version)" = "$(version_of_build)"
   check "the /quiet run is added to install.log in the folder" \
     grep -qF "is running (sc query: RUNNING)" "$dir/install.log"
   check "the event source's message file is the folder's SvcTockwise.exe" \
@@ -346,8 +398,9 @@ ends_at_once() {
   run_script install.cmd /quiet || rc=$?
   check "install.cmd fails when Tockwise ends at once (exit code $rc)" test "$rc" -eq 1
   check "it reports the state sc query shows" \
-    said install.cmd "not running now (sc query: STATE 1, exit code 4294967295)"
-  check "the service is STOPPED with 0xFFFFFFFF" service_is "$STOPPED_FAILED"
+    said install.cmd "not running now (sc query: STATE 1, exit code 1067)"
+  check "the service is STOPPED with 1067 (the process terminated unexpectedly)" \
+    service_is "$STOPPED_CHILD_ENDED"
   cp "$SANDBOX_RUN/Tockwise.ini.good" "$dir/Tockwise.ini"
 }
 
@@ -364,7 +417,7 @@ reinstall_keeps_settings() {
   cp "$dir/Tockwise.ini" "$SANDBOX_RUN/Tockwise.ini.edited"
   local rc=0
   run_script install.cmd /quiet || rc=$?
-  check "install.cmd again: exit code 8 as before (got $rc)" test "$rc" -eq 8
+  check "install.cmd again: exit code 0 (got $rc)" test "$rc" -eq 0
   check "it says Tockwise.ini is kept" said install.cmd "Tockwise.ini kept as it is."
   check "the edited Tockwise.ini is unchanged" cmp -s "$dir/Tockwise.ini" "$SANDBOX_RUN/Tockwise.ini.edited"
   check "sc query shows RUNNING" service_is "$RUNNING"
@@ -419,7 +472,7 @@ german_labels() {
   cp "$build/tests/win_german_sc.exe" "$dir/sc.exe"
   local rc=0
   run_script install.cmd /quiet || rc=$?
-  check "install.cmd under a German sc: exit code 8 as before (got $rc)" test "$rc" -eq 8
+  check "install.cmd under a German sc: exit code 0 (got $rc)" test "$rc" -eq 0
   check "it says the service is running" said install.cmd "is running (sc query: RUNNING)"
   check "the German sc answered its queries" grep -q '^query SvcTockwise' "$dir/german-sc.log"
   wine "$dir/sc.exe" query SvcTockwise </dev/null >"$SANDBOX_RUN/german-sc.out" 2>&1
@@ -438,7 +491,13 @@ uninstall_orphan() {
   kill -KILL $(pids_of "$service_exe") 2>/dev/null
   check "the service process is gone" wait_for '[ -z "$(pids_of "$service_exe")" ]' 5
   check "its child ended with it" wait_for "[ ! -e /proc/$child ]" 5
+  # README's step 5 disabled Windows Time: uninstall.cmd says to turn it on again.
+  wine reg add 'HKLM\SYSTEM\CurrentControlSet\Services\W32Time' /v Start /t REG_DWORD /d 4 /f \
+    /reg:64 </dev/null >/dev/null 2>&1
   check "uninstall.cmd succeeds (German sc)" run_script uninstall.cmd /quiet
+  check "it says that Windows Time is disabled, to be turned on again" \
+    said uninstall.cmd "Windows Time is disabled on this PC: if that was done for Tockwise, turn it back on"
+  wine reg delete 'HKLM\SYSTEM\CurrentControlSet\Services\W32Time' /f /reg:64 </dev/null >/dev/null 2>&1
   check "no Tockwise.exe of the folder runs" test "$(child_count)" -eq 0
   check_fails "the service is gone" service_exists
   check_fails "the Tockwise key is gone" key_exists "$KEY"
@@ -458,6 +517,7 @@ uninstall_keeps_other_products() {
   wine reg add "$VENDOR_KEY\\Other" /v Setting /t REG_SZ /d 1 /f /reg:64 </dev/null >/dev/null 2>&1
   check "uninstall.cmd without a service succeeds" run_script uninstall.cmd /quiet
   check "it says the service is not installed (German sc: 1060)" said uninstall.cmd "is not installed"
+  check_fails "Windows Time on: nothing said about it" said uninstall.cmd "Windows Time"
   check "  ... as the German sc ended its query with 1060" \
     grep -q '^query SvcTockwise *=> 1060$' <(tr -d '\r' <"$dir/german-sc.log")
   check_fails "the Tockwise key is gone" key_exists "$KEY"

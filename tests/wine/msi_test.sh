@@ -110,21 +110,32 @@ refusals() {
   # CheckSettings; Wine's log leaves out the launch condition's message
   # (msi_tables.sh checks that each has one; setting_checks_test.cpp has the
   # values accepted and refused).
-  local row
+  # Each row but COMPORT's gives COMPORT=3, so that its own value is refused.
+  local row port
   for row in COMPORT=COM3 COMPORT=0 BAUDRATE='9600 bd' SYNCINTERVAL=71583 TIMEOFFSETMS=5001 \
     TALKERS=GPS TALKERS=GP,,GN FIXQUALITIES=0 FIXQUALITIES=1\;2; do
-    check "msiexec /i $row is refused by a launch condition" refused bad "$row"
+    port=COMPORT=3
+    [[ $row != COMPORT=* ]] || port=
+    # shellcheck disable=SC2086 # port: none or one word
+    check "msiexec /i $row is refused by a launch condition" refused bad "$row" $port
     check "  and nothing is installed" nothing_installed
   done
+  # No COM port given and no Tockwise.ini in the folder: the service would
+  # open COM1 at once, whatever is connected there.
+  check "msiexec /i without COMPORT (no Tockwise.ini kept) is refused by a launch condition" \
+    refused noport
+  check "  and nothing is installed" nothing_installed
   # A folder whose name has a letter outside the ANSI code page (Wine's is
   # 1252 here): the service would read "?" for it.
   local greek='C:\Zeit Ω\Tockwise'
-  check "msiexec /i INSTALLDIR=$greek is refused by a launch condition" refused greek "INSTALLDIR=$greek"
+  check "msiexec /i INSTALLDIR=$greek is refused by a launch condition" \
+    refused greek "INSTALLDIR=$greek" COMPORT=3
   check "  and nothing is installed, the folder not made" \
     bash -c '[[ ! -e $1 ]]' - "$(unix_path_of "$greek")"
   # A service registered by install.cmd from an unpacked zip is not taken over.
   wine sc create SvcTockwise binPath= '"C:\Tockwise-zip\SvcTockwise.exe"' >/dev/null 2>&1
-  check "a zip install's SvcTockwise: msiexec /i is refused by a launch condition" refused zip
+  check "a zip install's SvcTockwise: msiexec /i is refused by a launch condition" \
+    refused zip COMPORT=3
   check "  the service still runs the zip's program, and nothing is installed" \
     test "$(reg_value "$SERVICE_KEY" ImagePath)|$([[ -e $dir ]] && echo folder)" \
     = '"C:\Tockwise-zip\SvcTockwise.exe"|'

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # SvcTockwise under Wine's service manager, installed from the release zip as a
-# user installs it: unpacked into "C:\Program Files\Tockwise" (a blank in the
-# path), install.cmd run with Wine's cmd, the receiver live on COM1. Then stop,
-# a child that ends by itself, a missing InstallPath, a start from a command
-# prompt, install.cmd run again, and uninstall.cmd. TockwiseCheck --status is
-# asked while the service runs and after it stopped.
+# deployment tool installs it: unpacked into its cache (C:\windows\ccmcache\7),
+# install.cmd /copy run from there with Wine's cmd copies it into
+# "C:\Program Files\Tockwise" (a blank in the path) and installs it there, the
+# receiver live on COM1. Then stop, a child that ends by itself, a missing
+# InstallPath, a start from a command prompt, install.cmd run again in the
+# install folder, an upgrade by install.cmd /copy from the cache while the
+# service runs, and uninstall.cmd /installed from the cache.
+# TockwiseCheck --status is asked while the service runs and after it stopped.
 # Wine runs services headless, but a console program started by a service
 # still gets a console window there, which the service looks for by its title.
 # Wine never sends SERVICE_CONTROL_SHUTDOWN; the native tests cover that.
@@ -18,6 +21,8 @@ service_exe="$win_dir\\SvcTockwise.exe"
 key='HKLM\SOFTWARE\Marlwick\Tockwise'
 readonly STOPPED='1 0'
 dir=$(unix_path_of "$win_dir")
+cache_win='C:\windows\ccmcache\7'
+cache=$(unix_path_of "$cache_win")
 log=$dir/Tockwise.log
 flag=$dir/Shutdown.flg
 # Nothing below may depend on the folder install.cmd is started from.
@@ -50,22 +55,27 @@ sleep_until_ms() {
   ((left <= 0)) || sleep "$((left / 1000)).$(printf '%03d' $((left % 1000)))"
 }
 running_with_one_child() { service_is "$RUNNING" && [[ $(child_count) -eq 1 ]]; }
-run_cmd() {  # SCRIPT: runs one of the install folder's .cmd scripts with Wine's cmd
-  wine_run cmd /c "$win_dir\\$1" >"$SANDBOX_RUN/$1.out" 2>&1
+# run_cmd FOLDER SCRIPT [ARGS...]: runs a .cmd script of that folder with
+# Wine's cmd; its output in $SANDBOX_RUN/SCRIPT.out.
+run_cmd() {
+  local folder=$1 name=$2
+  shift 2
+  WINE_RUN_TIMEOUT=120 wine_run cmd /c "$folder\\$name" "$@" >"$SANDBOX_RUN/$name.out" 2>&1
   local rc=$?
-  tr -d '\r' <"$SANDBOX_RUN/$1.out" | sed "s/^/  $1: /"
+  tr -d '\r' <"$SANDBOX_RUN/$name.out" | sed "s/^/  $name: /"
   return "$rc"
 }
-
-# install.cmd succeeds: exit code 0, or 8 when the one step that failed is
-# the restart-on-error flag, which Wine's sc does not know (install_test.sh
-# checks that message and code).
-install_succeeds() {
-  local rc=0
-  run_cmd install.cmd || rc=$?
-  ((rc == 0)) && return 0
-  ((rc == 8)) && grep -qF '(sc failureflag)' "$SANDBOX_RUN/install.cmd.out"
+install_succeeds() { run_cmd "$win_dir" install.cmd; }   # in the install folder
+copy_install_succeeds() { run_cmd "$cache_win" install.cmd /copy; } # from the cache
+same_files() { # FROM TO FILE...: each FILE the same in both folders
+  local from=$1 to=$2 file
+  shift 2
+  for file in "$@"; do
+    cmp -s "$from/$file" "$to/$file" || return 1
+  done
 }
+readonly RELEASE_FILES=(Tockwise.exe SvcTockwise.exe install.cmd uninstall.cmd Tockwise.ini.sample
+  README.txt DEPLOY.txt)
 
 # --- the release zip ---------------------------------------------------------
 package() {
@@ -88,17 +98,17 @@ package() {
   done
 }
 
-# --- unpacked into Program Files, receiver live on COM1 ----------------------
+# --- unpacked into a deployment tool's cache, receiver live on COM1 ----------
 unpack() {
-  mkdir -p "$dir"
-  unzip -q "$zip" -d "$dir" || fail "unzip into $win_dir"
+  mkdir -p "$cache"
+  unzip -q "$zip" -d "$cache" || fail "unzip into $cache_win"
   # The simulator's line feed comes 0.7 s into its second: with that offset
   # each setting agrees with the clock, which Wine never changes (with the
   # default one every setting would be 0.3 s off again, a clock that does
   # not keep the time it is set to).
   printf '[Tockwise]\r\nGPSComPort=1\r\nGPSTSyncInterval=0\r\nGPSTimeOffsetMs=700\r\nStatistics=1\r\n' \
-    >"$dir/Tockwise.ini"
-  cp "$dir/Tockwise.ini" "$SANDBOX_RUN/Tockwise.ini.orig"
+    >"$cache/Tockwise.ini"
+  cp "$cache/Tockwise.ini" "$SANDBOX_RUN/Tockwise.ini.orig"
   # The bait of an unquoted command line: for "C:\Program Files\...\Tockwise.exe @"
   # Wine, like Windows, tries C:\Program.exe first when there is one (without
   # one it quotes the path it found itself, hiding the fault). This one is no
@@ -109,15 +119,20 @@ unpack() {
     fail "COM1 on a pty"
     return 1
   }
-  "$sim" --duration 240 --baud 4800 --extra "$feed" >"$SANDBOX_RUN/sim.log" 2>&1 &
+  "$sim" --duration 600 --baud 4800 --extra "$feed" >"$SANDBOX_RUN/sim.log" 2>&1 &
   sim_pid=$!
 }
 
-# --- install.cmd: the service runs Tockwise.exe @ ----------------------------
+# --- install.cmd /copy: the service runs Tockwise.exe @ ----------------------
 install() {
-  check "install.cmd succeeds" install_succeeds
+  check "install.cmd /copy from the cache succeeds" copy_install_succeeds
   local installed_ms
   installed_ms=$(now_ms)
+  check "the release's files are copied into $win_dir" same_files "$cache" "$dir" "${RELEASE_FILES[@]}"
+  check "the cache's Tockwise.ini is copied, as the folder had none" \
+    cmp -s "$dir/Tockwise.ini" "$SANDBOX_RUN/Tockwise.ini.orig"
+  check "Version names the installed version, for detection rules" \
+    test "$(reg_value "$key" Version)" = "$(version_of_build)"
   check "InstallPath is the install folder with its backslash" \
     test "$(install_path)" = "$win_dir\\"
   check "sc query shows RUNNING after install.cmd" service_is "$RUNNING"
@@ -196,7 +211,7 @@ net_stop() {
   check "the service process ends after the stop" wait_for '[ -z "$(services)" ]' 5
 }
 
-# --- InstallPath missing: STOPPED 0xFFFFFFFF, nothing started or deleted ------
+# --- InstallPath missing: STOPPED 3, nothing started or deleted --------------
 missing_install_path() {
   wine reg delete "$key" /v InstallPath /f </dev/null >/dev/null 2>&1
   check "InstallPath is gone" test -z "$(install_path)"
@@ -204,8 +219,8 @@ missing_install_path() {
   log_before=$(log_sum)
   check_fails "net start reports that the service did not start" \
     wine_run net start SvcTockwise >/dev/null 2>&1
-  check "STOPPED with exit code 0xFFFFFFFF without InstallPath" \
-    wait_for "service_is '$STOPPED_FAILED'" 5
+  check "STOPPED with exit code 3 (the path is not found) without InstallPath" \
+    wait_for "service_is '$STOPPED_NO_INSTALL_PATH'" 5
   check "the service process ends" wait_for '[ -z "$(services)" ]' 5
   check "no child started without InstallPath" test "$(child_count)" -eq 0
   check "the log is untouched without InstallPath" test "$(log_sum)" = "$log_before"
@@ -214,7 +229,7 @@ missing_install_path() {
   check "InstallPath is back" test "$(install_path)" = "$win_dir\\"
 }
 
-# --- the child ends by itself: STOPPED 0xFFFFFFFF within about 6 s -----------
+# --- the child ends by itself: STOPPED 1067 within about 6 s -----------------
 child_ends() {
   check "net start succeeds" wine_run net start SvcTockwise
   check "sc query shows RUNNING after net start" service_is "$RUNNING"
@@ -226,9 +241,9 @@ child_ends() {
   check "the child ends on the test's flag file" \
     wait_for '[ "$(last_log_line)" = "Program shutdown" ] && [ "$(child_count)" -eq 0 ]' 5
   echo "  child ended $(($(now_ms) - flagged_ms)) ms after the flag file"
-  check "the service reports STOPPED with 0xFFFFFFFF within about 6 s" \
-    wait_for "service_is '$STOPPED_FAILED'" 7
-  echo "  STOPPED with 0xFFFFFFFF $(($(now_ms) - flagged_ms)) ms after the flag file"
+  check "the service reports STOPPED with 1067 (the process ended) within about 6 s" \
+    wait_for "service_is '$STOPPED_CHILD_ENDED'" 7
+  echo "  STOPPED with 1067 $(($(now_ms) - flagged_ms)) ms after the flag file"
   check "the service process ends after the child" wait_for '[ -z "$(services)" ]' 5
   check "the service starts no second child" test "$(child_count)" -eq 0
 }
@@ -256,22 +271,31 @@ expect_one_child_running() {  # LABEL
 }
 
 reinstall() {
-  check "install.cmd again, service stopped: succeeds" install_succeeds
+  check "install.cmd again in the install folder, service stopped: succeeds" install_succeeds
   expect_one_child_running "install.cmd again, service stopped"
   local old_child
   old_child=$(children | head -n 1)
-  check "install.cmd again, service running: succeeds" install_succeeds
-  expect_one_child_running "install.cmd again, service running"
+  # The next version in the cache (a few bytes appended to each program, so
+  # that the copies can be told apart), with other settings beside it.
+  local program
+  for program in Tockwise.exe SvcTockwise.exe; do
+    echo "next version" >>"$cache/$program"
+  done
+  printf '[Tockwise]\r\nGPSComPort=7\r\n' >"$cache/Tockwise.ini"
+  check "install.cmd /copy of the next version, service running: succeeds" copy_install_succeeds
+  expect_one_child_running "the upgrade by install.cmd /copy"
   check "the earlier child has ended" test ! -e "/proc/$old_child"
+  check "the new programs are in place" same_files "$cache" "$dir" Tockwise.exe SvcTockwise.exe
+  check "the installed Tockwise.ini is kept" cmp -s "$dir/Tockwise.ini" "$SANDBOX_RUN/Tockwise.ini.orig"
   check "InstallPath unchanged" test "$(install_path)" = "$win_dir\\"
   sleep 6
   check "still RUNNING with one child after the service's first looks for its window" \
     running_with_one_child
 }
 
-# --- uninstall.cmd: no service, no key; log and ini stay ---------------------
+# --- uninstall.cmd /installed from the cache: no service, no key; log and ini stay
 uninstall() {
-  check "uninstall.cmd succeeds" run_cmd uninstall.cmd
+  check "uninstall.cmd /installed from the cache succeeds" run_cmd "$cache_win" uninstall.cmd /installed
   check_fails "sc query fails after uninstall.cmd" wine_run sc query SvcTockwise >/dev/null 2>&1
   check_fails "the service's registration is gone" \
     wine_run reg query 'HKLM\System\CurrentControlSet\Services\SvcTockwise' >/dev/null 2>&1
