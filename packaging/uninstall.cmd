@@ -135,11 +135,14 @@ exit /b 0
 
 rem --- subroutines ---------------------------------------------------------
 
-rem Windows Time back as it was before install.cmd /serve (timeserver.cmd says
-rem so when there is nothing to put back). It runs from this folder by its
-rem bare name, so that nothing of the folder's name passes through call.
+rem Windows Time back as it was before install.cmd /serve, where it kept the
+rem values it found (elsewhere nothing is said of Windows Time). It runs from
+rem this folder by its bare name, so that nothing of the folder's name passes
+rem through call.
 :restore_time
 set "RESTORE_FAILED="
+reg query "!KEY!\TimeServer" /reg:64 >nul 2>&1
+if errorlevel 1 exit /b 0
 if not exist "!FOLDER!timeserver.cmd" exit /b 0
 cd /d "!FOLDER!"
 if errorlevel 1 exit /b 0

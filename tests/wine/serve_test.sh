@@ -124,8 +124,7 @@ serve_and_put_back() {
   check "  ... the triggers too" test "$(value "$SAVED\\TriggerInfo\\0" Type)" = "REG_DWORD 0x7"
   check "  ... and that Windows Time was stopped" test "$(value "$SAVED" Running)" = "REG_DWORD 0x0"
 
-  # Wine's sc knows no failureflag (exit code 8 without /serve, install_test.sh).
-  ends_with 8 "install.cmd /serve /quiet" install.cmd /serve /quiet
+  ends_with 0 "install.cmd /serve /quiet" install.cmd /serve /quiet
   check "it runs timeserver.cmd /serve once the service runs" said install.cmd \
     "Windows Time serves this PC's clock to the network (NTP, UDP port 123): its NTP"
   check "  ... the first copy of the old values stays" test "$(value "$SAVED" Type)" = "REG_SZ NTP"
