@@ -28,14 +28,6 @@ mkdir -p "$results"
 # Wine's console breaks a line at the terminal's width; the longest line fits.
 export TMUX_COLUMNS=240
 
-verdict() {  # MSG CMD [ARGS...]
-  local msg=$1
-  shift
-  local word=fail
-  "$@" && word=pass
-  echo "$word $scenario: $msg" >>"$results/$scenario"
-}
-
 # start DIR PORT: Tockwise.exe in a terminal named after the scenario,
 # working in DIR with COM PORT and a setting every second.
 start() {

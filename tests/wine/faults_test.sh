@@ -26,15 +26,6 @@ setting_re='System time synchronized at '
 
 # --- helpers ----------------------------------------------------------------
 
-# verdict MSG CMD [ARGS...]: the scenario's own check, kept for the count.
-verdict() {
-  local msg=$1
-  shift
-  local word=fail
-  "$@" && word=pass
-  echo "$word $scenario: $msg" >>"$results/$scenario"
-}
-
 # Each run gets its own directory with an ini that sets every second.
 prepare() {  # DIR PORT [INI LINES...]
   local dir=$1 port=$2

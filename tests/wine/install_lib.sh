@@ -12,12 +12,20 @@ readonly KEY='HKLM\SOFTWARE\Marlwick\Tockwise' VENDOR_KEY='HKLM\SOFTWARE\Marlwic
 readonly SERVICE_KEY='HKLM\System\CurrentControlSet\Services\SvcTockwise'
 
 # "STATE EXITCODE" as sc reports them, e.g. "4 0". Prints nothing when the
-# service does not exist.
+# service does not exist. On a loaded machine Wine's sc may fail to reach the
+# service manager now and then: a query that names no state is asked again,
+# twice, before it counts as no service.
 service_status() {
-  wine sc query SvcTockwise </dev/null 2>/dev/null | tr -d '\r' |
-    awk '$1 == "STATE" { state = $3 }
-         $1 == "WIN32_EXIT_CODE" { code = $3 }
-         END { if (state != "") print state, code }'
+  local status try
+  for try in 1 2 3; do
+    status=$(wine sc query SvcTockwise </dev/null 2>/dev/null | tr -d '\r' |
+      awk '$1 == "STATE" { state = $3 }
+           $1 == "WIN32_EXIT_CODE" { code = $3 }
+           END { if (state != "") print state, code }')
+    [[ -n $status ]] && break
+  done
+  [[ -n $status ]] && echo "$status"
+  return 0
 }
 service_is() { [[ $(service_status) == "$1" ]]; }
 service_exists() { [[ -n $(service_status) ]]; }
